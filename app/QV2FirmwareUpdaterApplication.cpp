@@ -1,0 +1,55 @@
+#include "app/QV2FirmwareUpdaterApplication.h"
+
+#include <BinaryData.h>
+
+QV2FirmwareUpdaterApplication::QV2FirmwareUpdaterApplication() = default;
+
+QV2FirmwareUpdaterApplication::~QV2FirmwareUpdaterApplication() = default;
+
+const juce::String QV2FirmwareUpdaterApplication::getApplicationName() { return "Velkor QorvanII Firmware Updater"; }
+
+const juce::String QV2FirmwareUpdaterApplication::getApplicationVersion() { return "1.0.1"; }
+
+bool QV2FirmwareUpdaterApplication::moreThanOneInstanceAllowed() { return false; }
+
+void QV2FirmwareUpdaterApplication::initialise (const juce::String&)
+{
+    juce::LookAndFeel::getDefaultLookAndFeel().setUsingNativeAlertWindows (true);
+    AddAllFirmware();
+}
+
+void QV2FirmwareUpdaterApplication::shutdown() {}
+
+void QV2FirmwareUpdaterApplication::anotherInstanceStarted (const juce::String&) {}
+
+void QV2FirmwareUpdaterApplication::systemRequestedQuit() { quit(); }
+
+void QV2FirmwareUpdaterApplication::AddAllFirmware()
+{
+    struct Row
+    {
+        const char* data;
+        int size;
+        const char* deviceName;
+        const char* firmwareUpdateName;
+    };
+
+    const Row rows[] = {
+        { BinaryData::QV2_appap_syx, BinaryData::QV2_appap_syxSize, "Qorvan mkII Audio", "Audio Application Firmware" },
+        { BinaryData::QV2_appga_syx, BinaryData::QV2_appga_syxSize, "Qorvan mkII Graphics", "Graphics Application Firmware" },
+        { BinaryData::QV2_assetsga_syx, BinaryData::QV2_assetsga_syxSize, "Qorvan mkII Graphics", "Graphics Assets" },
+        { BinaryData::QV2_assetsap_syx, BinaryData::QV2_assetsap_syxSize, "Qorvan mkII Audio", "Audio Assets" },
+        { BinaryData::QV2_apptr_syx, BinaryData::QV2_apptr_syxSize, "Qorvan mkII Control", "Control Firmware" },
+    };
+
+    const unsigned int chunkSize = 512;
+    const int chunkDelayTime = 6;
+
+    for (const auto& row : rows)
+        mFirmwareUpdates.add (new FirmwareUpdate (reinterpret_cast<const unsigned char*> (row.data),
+                                                  row.size,
+                                                  chunkSize,
+                                                  chunkDelayTime,
+                                                  row.deviceName,
+                                                  row.firmwareUpdateName));
+}

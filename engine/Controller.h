@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/FirmwareSysexSender.h"
+#include "engine/FirmwareUpdate.h"
+#include "midi/MidiManager.h"
+
+#include <juce_events/juce_events.h>
+
+/** Finds the device, reads its firmware versions, and runs a whole firmware update. */
+class Controller : public FirmwareSysexSender::Listener,
+                   public juce::Timer,
+                   public MidiManager::Listener
+{
+public:
+    enum FirmwareTypes
+    {
+        Control = 0,
+        Audio = 1,
+        Graphics = 2
+    };
+
+    enum Updates
+    {
+        ControlFirmware = 0,
+        AudioFirmware = 1,
+        AudioAssets = 2,
+        GraphicsFirmware = 3,
+        GraphicsAssets = 4
+    };
+
+    enum FirmwareUpdateStatus
+    {
+        Waiting = 0,
+        Started = 1,
+        Completed = 2,
+        Sending = 3,
+        Aborted = 4
+    };
+
+    class Listener
+    {
+    public:
+        virtual void UtilityFirmwareUpdateVersionChange (Controller::FirmwareTypes type, const juce::String& version) = 0;
+        virtual void UserFirmwareUpdateVersionChanged (Controller::FirmwareTypes type, const juce::String& version) = 0;
+        virtual void HardwareDetectionStatusChanged (bool detected) = 0;
+        virtual void ProgressAmountChanged (const double& progress) = 0;
+        virtual void SendingUpdateStatusChanged (bool sending) = 0;
+        virtual void UpdateStatusChanged (Controller::Updates item, Controller::FirmwareUpdateStatus status) = 0;
+        virtual ~Listener() {}
+    };
+
+    /** The universal Identity Request, F0 7E 7F 06 01 F7. */
+    static const unsigned char smDeviceInquiryMessage[6];
+
+    /** What the device answers with in its identity reply, after the 0x00 of its manufacturer ID;
+        the firmware images carry the same bytes in their header. */
+    static const unsigned char smManufacturerIdByte2;
+    static const unsigned char smManufacturerIdByte3;
+    static const unsigned char smFamilyByte;
+
+    Controller (MidiManager& midiManager, juce::OwnedArray<FirmwareUpdate>& firmwareUpdates);
+    ~Controller() override;
+
+    // Detection
+    void AddListener (Controller::Listener* listener);
+    bool AreAllDevicesOnline();
+    void RetrieveAllFirmwareVersions();
+    void FindFirmwareVersions (Controller::FirmwareTypes type);
+    bool IsQV2DeviceInquiryReponse (juce::Array<unsigned char> data);
+    juce::String GetFirmwareVersionAsString (juce::Array<unsigned char> data);
+    void SetFirmwareVersionSearching (bool searching);
+
+    // Update
+    void ResetUpdateStatus();
+    void PerformRegularUpdate();
+    void PerofrmBrisenModeUpdate();
+    void SendFirmwareUpdates (bool brisenMode);
+    void AddFirmwareSenderToList (const FirmwareUpdate* update);
+    void AbortAllUpdates (const juce::String& reason);
+    bool IsUpdateInProgress() const;
+    void UpdateProductStatusDisplayText (const juce::String& name, Controller::FirmwareUpdateStatus status);
+
+    void UpdateStatus (FirmwareSysexSender* sender, const juce::String& status) override;
+    void IncomingMidiMessage (MidiPlatform::Input* source, const juce::MidiMessage& message) override;
+    void timerCallback() override;
+
+private:
+    juce::OwnedArray<FirmwareUpdate>& mFirmwareUpdates;
+    MidiManager& mMidiManager;
+    juce::OwnedArray<FirmwareSysexSender> mFirmwareSenders;
+    juce::ListenerList<Controller::Listener> mListeners;
+    int mTotalNumberOfChunks = 0;
+    int mNumberOfChunksSent = 0;
+    bool mUpdateInProgress = false;
+    bool mFirmwareVersionSearching = true;
+    juce::CriticalSection mLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Controller)
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/FirmwareUpdate.h"
+#include "midi/MidiManager.h"
+
+#include <juce_events/juce_events.h>
+
+/** Sends one firmware image to its port, one chunk per timer tick, and reports how it goes. */
+class FirmwareSysexSender : public juce::Timer
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = 0;
+
+        /** status is "Started", "Chunk", "Complete" or "Error". */
+        virtual void UpdateStatus (FirmwareSysexSender* sender, const juce::String& status) = 0;
+    };
+
+    FirmwareSysexSender (const FirmwareUpdate* update, MidiManager& midiManager, Listener* listener);
+    ~FirmwareSysexSender() override;
+
+    void Send();
+    void Abort();
+
+    juce::String GetFirmwareUpdateName() const;
+    bool HasUpdateBeenSent() const;
+    bool IsUpdateBeingSent() const;
+
+    /** The image's port; empty without an image. */
+    juce::String GetDeviceName() const;
+
+    /** Whether chunks are left to send: the port is still busy with this image. */
+    bool HasChunksLeft() const;
+
+    void timerCallback() override;
+
+private:
+    juce::ListenerList<Listener> mListeners;
+    const FirmwareUpdate* mFirmwareUpdate;
+    MidiManager& mMidiManager;
+    juce::uint32 mChunkIndex = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareSysexSender)
+};

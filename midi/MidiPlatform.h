@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+/**
+    The seam between the MIDI manager and the operating system's MIDI service.
+
+    Everything above it addresses ports by name through MidiManager; only the implementations
+    (JUCE-backed, ALSA sequencer, virtual) know what lies beneath.
+
+    Delivery rules every implementation keeps:
+    - an opened input delivers each complete message (a SysEx reassembled into one message) to its
+      callback on a juce::Thread of the implementation's own, never on the message thread;
+    - Stop() returns only when no delivery of that input is in progress, and it aborts a delivery
+      that is waiting for a juce::MessageManagerLock taken for the current thread (it signals the
+      delivery thread to exit, which makes such a lock give up); Start() may follow again;
+    - an output hands exactly the bytes of each message to the device, also a piece of a SysEx that
+      is not a complete MIDI message on its own, with no state carried from one message to the next.
+*/
+class MidiPlatform
+{
+public:
+    class Input;
+
+    /** Receives what an opened input delivers, on that input's delivery thread. */
+    class InputCallback
+    {
+    public:
+        virtual ~InputCallback() = default;
+        virtual void handleIncomingMidiMessage (Input* source, const juce::MidiMessage& message) = 0;
+    };
+
+    class Input
+    {
+    public:
+        virtual ~Input() = default;
+
+        /** The device name this input was opened from. */
+        virtual juce::String GetName() const = 0;
+        virtual void Start() = 0;
+        virtual void Stop() = 0;
+    };
+
+    class Output
+    {
+    public:
+        virtual ~Output() = default;
+
+        /** The device name this output was opened from. */
+        virtual juce::String GetName() const = 0;
+
+        /** Sends the message's bytes at once, unchanged. True only if the platform took them whole. */
+        virtual bool SendMessageNow (const juce::MidiMessage& message) = 0;
+    };
+
+    virtual ~MidiPlatform() = default;
+
+    /** The names of the input devices present now, in the platform's order. */
+    virtual juce::StringArray GetInputDeviceNames() = 0;
+
+    /** The names of the output devices present now, in the platform's order. */
+    virtual juce::StringArray GetOutputDeviceNames() = 0;
+
+    /** Opens the input at a position of GetInputDeviceNames(), stopped; null if it cannot be opened. */
+    virtual std::unique_ptr<Input> OpenInputDevice (int index, InputCallback* callback) = 0;
+
+    /** Opens the output at a position of GetOutputDeviceNames(); null if it cannot be opened. */
+    virtual std::unique_ptr<Output> OpenOutputDevice (int index) = 0;
+
+    /** The platform the application uses on this system. */
+    static std::unique_ptr<MidiPlatform> CreateDefault();
+};
