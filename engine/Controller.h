@@ -85,6 +85,9 @@ public:
     void timerCallback() override;
 
 private:
+    /** Whether a sender is still putting chunks on that port. */
+    bool IsPortBusy (const juce::String& deviceName) const;
+
     juce::OwnedArray<FirmwareUpdate>& mFirmwareUpdates;
     MidiManager& mMidiManager;
     juce::OwnedArray<FirmwareSysexSender> mFirmwareSenders;
