@@ -1,0 +1,25 @@
+# Draws the pictures into OUT and compares every file with its committed copy in RESOURCES.
+file (REMOVE_RECURSE ${OUT})
+execute_process (COMMAND ${DRAWER} ${OUT} RESULT_VARIABLE result)
+if (NOT result EQUAL 0)
+    message (FATAL_ERROR "The drawer failed: ${result}")
+endif()
+
+file (GLOB_RECURSE drawn RELATIVE ${OUT} ${OUT}/*.png)
+list (LENGTH drawn count)
+if (count LESS 13)
+    message (FATAL_ERROR "The drawer wrote only ${count} pictures")
+endif()
+
+set (stale)
+foreach (name IN LISTS drawn)
+    execute_process (COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name} ${RESOURCES}/${name} RESULT_VARIABLE differs)
+    if (NOT differs EQUAL 0)
+        list (APPEND stale ${name})
+    endif()
+endforeach()
+
+if (stale)
+    message (FATAL_ERROR "resources/ differs from the drawer for: ${stale}; run `cmake --build <dir> --target pictures`")
+endif()
+message (STATUS "${count} pictures match")
