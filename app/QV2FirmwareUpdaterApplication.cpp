@@ -2,7 +2,15 @@
 
 #include <BinaryData.h>
 
-QV2FirmwareUpdaterApplication::QV2FirmwareUpdaterApplication() = default;
+QV2FirmwareUpdaterApplication::QV2FirmwareUpdaterApplication()
+    : QV2FirmwareUpdaterApplication (MidiPlatform::CreateDefault())
+{
+}
+
+QV2FirmwareUpdaterApplication::QV2FirmwareUpdaterApplication (std::unique_ptr<MidiPlatform> midiPlatform)
+    : mMidiManager (std::move (midiPlatform))
+{
+}
 
 QV2FirmwareUpdaterApplication::~QV2FirmwareUpdaterApplication() = default;
 

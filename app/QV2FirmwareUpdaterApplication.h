@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FirmwareUpdate.h"
+#include "midi/MidiManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,7 +9,12 @@
 class QV2FirmwareUpdaterApplication : public juce::JUCEApplication
 {
 public:
+    /** On the platform's own MIDI service. */
     QV2FirmwareUpdaterApplication();
+
+    /** On the given MIDI platform (the emulated edition passes the virtual one). */
+    explicit QV2FirmwareUpdaterApplication (std::unique_ptr<MidiPlatform> midiPlatform);
+
     ~QV2FirmwareUpdaterApplication() override;
 
     const juce::String getApplicationName() override;
@@ -23,4 +29,5 @@ public:
 
 protected:
     juce::OwnedArray<FirmwareUpdate> mFirmwareUpdates;
+    MidiManager mMidiManager;
 };

@@ -7,6 +7,13 @@
 /**
     Opens and closes the device's MIDI ports by exact name, sends to a named output and passes every
     incoming message on to its listeners.
+
+    No lock of the manager is held while a listener runs. RemoveListener, closing an input and the
+    destructor return only when no delivery to what they release is in progress; a delivery that
+    waits for the message-manager lock meanwhile is made to give up (its input is stopped, which
+    signals its thread to exit) rather than waited for. They are not to be called from within a
+    listener on an input's delivery thread, except RemoveListener, which then waits only for the
+    other threads.
 */
 class MidiManager : public MidiPlatform::InputCallback
 {
@@ -46,6 +53,8 @@ public:
     bool SendMidiMessage (const juce::String& name, const juce::MidiMessage& message);
 
     void addListener (Listener* listener);
+
+    /** Once this returns, the listener is not being called and will not be called again. */
     void RemoveListener (Listener* listener);
 
     void handleIncomingMidiMessage (MidiPlatform::Input* source, const juce::MidiMessage& message) override;
@@ -58,6 +67,28 @@ private:
     juce::Array<std::pair<juce::String, MidiPlatform::Output*>> mMidiOutputs;
     juce::ListenerList<Listener> mListeners;
     juce::CriticalSection mLock;
+
+    // A delivery in progress: the listener being called and the thread calling it.
+    struct Delivery
+    {
+        Listener* listener;
+        juce::Thread::ThreadID thread;
+    };
+
+    bool IsDeliveringOnOtherThread (Listener* listener) const;
+    void WaitForDeliveries (Listener* listener) const;
+    void StopAndRestartInputs();
+
+    // Guards mListeners, mDeliveries and mFanOutPositions; held only for moments, never while a listener runs.
+    juce::CriticalSection mListenerLock;
+    juce::Array<Delivery> mDeliveries;
+
+    // The position of each fan-out in progress, moved down when a listener below it is removed.
+    juce::Array<int*> mFanOutPositions;
+    mutable juce::WaitableEvent mDeliveryEnded;
+
+    // Serialises the operations that stop inputs; never held by a delivery.
+    juce::CriticalSection mInputStopLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiManager)
 };

@@ -1,0 +1,171 @@
+#include "midi/JuceMidiPlatform.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <deque>
+
+namespace
+{
+juce::StringArray NamesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    juce::StringArray names;
+
+    for (auto& device : devices)
+        names.add (device.name);
+
+    return names;
+}
+
+/** JUCE's input calls back on the platform's MIDI thread, which is not a juce::Thread; the
+    messages are queued and delivered on a thread of ours, so that stopping the input can make a
+    delivery waiting for the message-manager lock give up. */
+class JuceInput : public MidiPlatform::Input,
+                  private juce::MidiInputCallback,
+                  private juce::Thread
+{
+public:
+    JuceInput (const juce::MidiDeviceInfo& device, MidiPlatform::InputCallback* callback)
+        : juce::Thread ("MIDI input " + device.name),
+          mName (device.name),
+          mCallback (callback)
+    {
+        mInput = juce::MidiInput::openDevice (device.identifier, this);
+    }
+
+    ~JuceInput() override
+    {
+        Stop();
+        mInput = nullptr;
+    }
+
+    bool IsOpen() const noexcept { return mInput != nullptr; }
+
+    juce::String GetName() const override { return mName; }
+
+    void Start() override
+    {
+        if (! isThreadRunning())
+            startThread();
+
+        mInput->start();
+    }
+
+    void Stop() override
+    {
+        if (mInput != nullptr)
+            mInput->stop();
+
+        if (juce::Thread::getCurrentThreadId() == getThreadId())
+            signalThreadShouldExit();
+        else
+            stopThread (-1);
+    }
+
+private:
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
+    {
+        {
+            const juce::ScopedLock sl (mQueueLock);
+            mQueue.push_back (message);
+        }
+
+        notify();
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            juce::MidiMessage message;
+            bool haveOne = false;
+
+            {
+                const juce::ScopedLock sl (mQueueLock);
+
+                if (! mQueue.empty())
+                {
+                    message = std::move (mQueue.front());
+                    mQueue.pop_front();
+                    haveOne = true;
+                }
+            }
+
+            if (haveOne)
+                mCallback->handleIncomingMidiMessage (this, message);
+            else
+                wait (-1);
+        }
+    }
+
+    const juce::String mName;
+    MidiPlatform::InputCallback* const mCallback;
+    std::unique_ptr<juce::MidiInput> mInput;
+    juce::CriticalSection mQueueLock;
+    std::deque<juce::MidiMessage> mQueue;
+};
+
+class JuceOutput : public MidiPlatform::Output
+{
+public:
+    JuceOutput (const juce::MidiDeviceInfo& device)
+        : mDevice (device),
+          mOutput (juce::MidiOutput::openDevice (device.identifier))
+    {
+    }
+
+    bool IsOpen() const noexcept { return mOutput != nullptr; }
+
+    juce::String GetName() const override { return mDevice.name; }
+
+    bool SendMessageNow (const juce::MidiMessage& message) override
+    {
+        // JUCE reports nothing about a send; a device that has gone away is the one failure we
+        // can see, so ask for it before every send.
+        if (! juce::MidiOutput::getAvailableDevices().contains (mDevice))
+            return false;
+
+        mOutput->sendMessageNow (message);
+        return true;
+    }
+
+private:
+    const juce::MidiDeviceInfo mDevice;
+    std::unique_ptr<juce::MidiOutput> mOutput;
+};
+} // namespace
+
+JuceMidiPlatform::JuceMidiPlatform() = default;
+
+JuceMidiPlatform::~JuceMidiPlatform() = default;
+
+juce::StringArray JuceMidiPlatform::GetInputDeviceNames()
+{
+    return NamesOf (juce::MidiInput::getAvailableDevices());
+}
+
+juce::StringArray JuceMidiPlatform::GetOutputDeviceNames()
+{
+    return NamesOf (juce::MidiOutput::getAvailableDevices());
+}
+
+std::unique_ptr<MidiPlatform::Input> JuceMidiPlatform::OpenInputDevice (int index, InputCallback* callback)
+{
+    const auto devices = juce::MidiInput::getAvailableDevices();
+
+    if (! juce::isPositiveAndBelow (index, devices.size()) || callback == nullptr)
+        return nullptr;
+
+    auto input = std::make_unique<JuceInput> (devices.getReference (index), callback);
+    return input->IsOpen() ? std::move (input) : nullptr;
+}
+
+std::unique_ptr<MidiPlatform::Output> JuceMidiPlatform::OpenOutputDevice (int index)
+{
+    const auto devices = juce::MidiOutput::getAvailableDevices();
+
+    if (! juce::isPositiveAndBelow (index, devices.size()))
+        return nullptr;
+
+    auto output = std::make_unique<JuceOutput> (devices.getReference (index));
+    return output->IsOpen() ? std::move (output) : nullptr;
+}
