@@ -1,0 +1,372 @@
+#include "midi/AlsaMidiPlatform.h"
+
+#include "midi/AlsaEventAssembler.h"
+#include "midi/AlsaEventSender.h"
+
+#include <juce_events/juce_events.h>
+
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace
+{
+snd_seq_t* OpenSequencer (int mode)
+{
+    snd_seq_t* handle = nullptr;
+
+    if (snd_seq_open (&handle, "default", SND_SEQ_OPEN_DUPLEX, mode) != 0)
+        return nullptr;
+
+    snd_seq_set_client_name (handle, AlsaMidiPlatform::GetClientName().toRawUTF8());
+    return handle;
+}
+} // namespace
+
+//==============================================================================
+/** Our sequencer client for listing devices and for the outputs' ports; shared with the outputs so
+    that one left open past the platform stays valid. */
+class AlsaMidiPlatform::Client
+{
+public:
+    Client()
+        : mHandle (OpenSequencer (0))
+    {
+        if (mHandle != nullptr)
+            mId = snd_seq_client_id (mHandle);
+    }
+
+    ~Client()
+    {
+        if (mHandle != nullptr)
+            snd_seq_close (mHandle);
+    }
+
+    snd_seq_t* GetHandle() const noexcept { return mHandle; }
+    int GetId() const noexcept { return mId; }
+
+    // Listing, opening and sending all go through the one handle.
+    juce::CriticalSection mLock;
+
+private:
+    snd_seq_t* mHandle;
+    int mId = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (Client)
+};
+
+//==============================================================================
+class AlsaMidiPlatform::AlsaOutput : public MidiPlatform::Output
+{
+public:
+    AlsaOutput (std::shared_ptr<Client> client, int port, const Device& device)
+        : mClient (std::move (client)),
+          mPort (port),
+          mDevice (device),
+          mSender (mClient->GetHandle(), port)
+    {
+    }
+
+    ~AlsaOutput() override
+    {
+        const juce::ScopedLock sl (mClient->mLock);
+        snd_seq_delete_simple_port (mClient->GetHandle(), mPort);
+    }
+
+    juce::String GetName() const override { return mDevice.name; }
+
+    bool SendMessageNow (const juce::MidiMessage& message) override
+    {
+        const juce::ScopedLock sl (mClient->mLock);
+
+        if (! mSender.Send (message.getRawData(), message.getRawDataSize()))
+            return false;
+
+        // The events went to our port's subscribers. If the device's port has gone, nobody was
+        // one of them, which the sequencer does not count as a failure; we do.
+        return IsConnected();
+    }
+
+private:
+    bool IsConnected() const
+    {
+        snd_seq_port_subscribe_t* subscription = nullptr;
+        snd_seq_port_subscribe_alloca (&subscription);
+
+        snd_seq_addr_t sender { (unsigned char) mClient->GetId(), (unsigned char) mPort };
+        snd_seq_addr_t dest { (unsigned char) mDevice.client, (unsigned char) mDevice.port };
+        snd_seq_port_subscribe_set_sender (subscription, &sender);
+        snd_seq_port_subscribe_set_dest (subscription, &dest);
+
+        return snd_seq_get_port_subscription (mClient->GetHandle(), subscription) == 0;
+    }
+
+    std::shared_ptr<Client> mClient;
+    int mPort;
+    Device mDevice;
+    AlsaEventSender mSender;
+
+    JUCE_DECLARE_NON_COPYABLE (AlsaOutput)
+};
+
+//==============================================================================
+class AlsaMidiPlatform::AlsaInput : public MidiPlatform::Input,
+                                    private juce::Thread
+{
+public:
+    AlsaInput (snd_seq_t* handle, int port, const Device& device, InputCallback* callback)
+        : juce::Thread ("ALSA MIDI input"),
+          mHandle (handle),
+          mPort (port),
+          mDevice (device),
+          mCallback (callback)
+    {
+        if (pipe2 (mWakeUp, O_NONBLOCK | O_CLOEXEC) != 0)
+            mWakeUp[0] = mWakeUp[1] = -1;
+    }
+
+    ~AlsaInput() override
+    {
+        Stop();
+        snd_seq_delete_simple_port (mHandle, mPort);
+        snd_seq_close (mHandle);
+
+        for (auto fd : mWakeUp)
+            if (fd >= 0)
+                close (fd);
+    }
+
+    juce::String GetName() const override { return mDevice.name; }
+
+    void Start() override
+    {
+        if (isThreadRunning() || mCallback == nullptr)
+            return;
+
+        // What arrived while stopped is dropped, as it would be by a stopped input anywhere.
+        snd_seq_drop_input (mHandle);
+        snd_seq_drop_input_buffer (mHandle);
+        mAssembler.Reset();
+        startThread();
+    }
+
+    void Stop() override
+    {
+        // Also makes a juce::MessageManagerLock that a delivery waits for give up.
+        signalThreadShouldExit();
+
+        if (mWakeUp[1] >= 0)
+        {
+            const char byte = 0;
+            [[maybe_unused]] const auto written = write (mWakeUp[1], &byte, 1);
+        }
+
+        waitForThreadToExit (-1);
+
+        if (mWakeUp[0] >= 0)
+        {
+            char bytes[16];
+
+            while (read (mWakeUp[0], bytes, sizeof (bytes)) > 0)
+            {
+            }
+        }
+    }
+
+private:
+    void run() override
+    {
+        const auto numSequencerFds = snd_seq_poll_descriptors_count (mHandle, POLLIN);
+        std::vector<pollfd> fds ((size_t) juce::jmax (0, numSequencerFds) + 1);
+        snd_seq_poll_descriptors (mHandle, fds.data(), (unsigned int) numSequencerFds, POLLIN);
+        fds.back() = { mWakeUp[0], POLLIN, 0 };
+
+        juce::Array<juce::MidiMessage> messages;
+
+        while (! threadShouldExit())
+        {
+            if (poll (fds.data(), (nfds_t) fds.size(), 1000) < 0 && errno != EINTR)
+                juce::Thread::sleep (10);
+
+            while (! threadShouldExit())
+            {
+                snd_seq_event_t* event = nullptr;
+                const auto result = snd_seq_event_input (mHandle, &event);
+                const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+                if (result == -ENOSPC)
+                    mAssembler.Interrupt (now, messages);
+                else if (result < 0)
+                    break;
+                else if (event != nullptr && event->dest.port == mPort)
+                    mAssembler.AddEvent (*event, now, messages);
+
+                for (const auto& message : messages)
+                {
+                    if (threadShouldExit())
+                        break;
+
+                    mCallback->handleIncomingMidiMessage (this, message);
+                }
+
+                messages.clearQuick();
+            }
+        }
+    }
+
+    snd_seq_t* mHandle;
+    int mPort;
+    Device mDevice;
+    InputCallback* mCallback;
+    AlsaEventAssembler mAssembler;
+    int mWakeUp[2];
+
+    JUCE_DECLARE_NON_COPYABLE (AlsaInput)
+};
+
+//==============================================================================
+AlsaMidiPlatform::AlsaMidiPlatform()
+    : mClient (std::make_shared<Client>())
+{
+}
+
+AlsaMidiPlatform::~AlsaMidiPlatform() = default;
+
+bool AlsaMidiPlatform::IsAvailable() const noexcept
+{
+    return mClient->GetHandle() != nullptr;
+}
+
+int AlsaMidiPlatform::GetClientId() const noexcept
+{
+    return mClient->GetId();
+}
+
+juce::String AlsaMidiPlatform::GetClientName()
+{
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        return application->getApplicationName();
+
+    return "QV2 Firmware Updater";
+}
+
+juce::Array<AlsaMidiPlatform::Device> AlsaMidiPlatform::ListDevices (bool inputs) const
+{
+    juce::Array<Device> devices;
+    auto* handle = mClient->GetHandle();
+
+    if (handle == nullptr)
+        return devices;
+
+    const juce::ScopedLock sl (mClient->mLock);
+    const unsigned int wanted = inputs ? SND_SEQ_PORT_CAP_SUBS_READ : SND_SEQ_PORT_CAP_SUBS_WRITE;
+
+    snd_seq_client_info_t* clientInfo = nullptr;
+    snd_seq_port_info_t* portInfo = nullptr;
+    snd_seq_client_info_alloca (&clientInfo);
+    snd_seq_port_info_alloca (&portInfo);
+
+    // From the first client after the system's, in the sequencer's order.
+    snd_seq_client_info_set_client (clientInfo, 0);
+
+    while (snd_seq_query_next_client (handle, clientInfo) == 0)
+    {
+        const auto client = snd_seq_client_info_get_client (clientInfo);
+
+        if (client == mClient->GetId())
+            continue;
+
+        snd_seq_port_info_set_client (portInfo, client);
+        snd_seq_port_info_set_port (portInfo, -1);
+
+        while (snd_seq_query_next_port (handle, portInfo) == 0)
+            if ((snd_seq_port_info_get_capability (portInfo) & wanted) != 0)
+                devices.add ({ client, snd_seq_port_info_get_port (portInfo), snd_seq_port_info_get_name (portInfo) });
+    }
+
+    return devices;
+}
+
+juce::StringArray AlsaMidiPlatform::GetInputDeviceNames()
+{
+    juce::StringArray names;
+
+    for (const auto& device : ListDevices (true))
+        names.add (device.name);
+
+    return names;
+}
+
+juce::StringArray AlsaMidiPlatform::GetOutputDeviceNames()
+{
+    juce::StringArray names;
+
+    for (const auto& device : ListDevices (false))
+        names.add (device.name);
+
+    return names;
+}
+
+std::unique_ptr<MidiPlatform::Input> AlsaMidiPlatform::OpenInputDevice (int index, InputCallback* callback)
+{
+    const auto devices = ListDevices (true);
+
+    if (! juce::isPositiveAndBelow (index, devices.size()) || callback == nullptr)
+        return {};
+
+    const auto device = devices.getReference (index);
+
+    // A client of the input's own, so that its thread alone reads what arrives for it.
+    auto* handle = OpenSequencer (SND_SEQ_NONBLOCK);
+
+    if (handle == nullptr)
+        return {};
+
+    snd_seq_set_client_pool_input (handle, (size_t) smInputPoolEvents);
+    snd_seq_set_input_buffer_size (handle, 64 * 1024);
+
+    const auto port = snd_seq_create_simple_port (handle,
+                                                  ("from " + device.name).toRawUTF8(),
+                                                  SND_SEQ_PORT_CAP_WRITE,
+                                                  SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+
+    if (port < 0 || snd_seq_connect_from (handle, port, device.client, device.port) != 0)
+    {
+        snd_seq_close (handle);
+        return {};
+    }
+
+    return std::make_unique<AlsaInput> (handle, port, device, callback);
+}
+
+std::unique_ptr<MidiPlatform::Output> AlsaMidiPlatform::OpenOutputDevice (int index)
+{
+    const auto devices = ListDevices (false);
+
+    if (! juce::isPositiveAndBelow (index, devices.size()))
+        return {};
+
+    const auto device = devices.getReference (index);
+    auto* handle = mClient->GetHandle();
+    const juce::ScopedLock sl (mClient->mLock);
+
+    // Readable by others too, so that a monitor can listen to what goes to the device.
+    const auto port = snd_seq_create_simple_port (handle,
+                                                  ("to " + device.name).toRawUTF8(),
+                                                  SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                                  SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+
+    if (port < 0)
+        return {};
+
+    if (snd_seq_connect_to (handle, port, device.client, device.port) != 0)
+    {
+        snd_seq_delete_simple_port (handle, port);
+        return {};
+    }
+
+    return std::make_unique<AlsaOutput> (mClient, port, device);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "midi/MidiPlatform.h"
+
+/**
+    The ALSA sequencer beneath the MIDI seam (Linux).
+
+    Devices are the sequencer ports of other clients, listed in the sequencer's order: inputs are the
+    ports others may read from, outputs those they may write to. An opened output is a port of ours
+    connected to the device's port; every message goes out at once to its subscribers, a SysEx piece
+    as one event carrying exactly its bytes. An opened input is a port of ours, on a client of its
+    own, that the device's port is connected to; a thread of the input's own reads it, joins split
+    SysEx and delivers complete messages.
+
+    Without a sequencer (no /dev/snd/seq) the platform lists nothing and opens nothing.
+*/
+class AlsaMidiPlatform : public MidiPlatform
+{
+public:
+    AlsaMidiPlatform();
+    ~AlsaMidiPlatform() override;
+
+    /** Whether the sequencer could be opened. */
+    bool IsAvailable() const noexcept;
+
+    /** The sequencer client number of ours that the outputs belong to; -1 without a sequencer. */
+    int GetClientId() const noexcept;
+
+    juce::StringArray GetInputDeviceNames() override;
+    juce::StringArray GetOutputDeviceNames() override;
+    std::unique_ptr<Input> OpenInputDevice (int index, InputCallback* callback) override;
+    std::unique_ptr<Output> OpenOutputDevice (int index) override;
+
+    /** The name our sequencer clients go by: the application's name, or the product's. */
+    static juce::String GetClientName();
+
+    /** The pool of events a client of ours can hold before the sender is told it is full. */
+    static constexpr int smInputPoolEvents = 2000;
+
+private:
+    struct Device
+    {
+        int client;
+        int port;
+        juce::String name;
+    };
+
+    class Client;
+    class AlsaInput;
+    class AlsaOutput;
+
+    juce::Array<Device> ListDevices (bool inputs) const;
+
+    std::shared_ptr<Client> mClient;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaMidiPlatform)
+};
