@@ -1,0 +1,771 @@
+#include "engine/Controller.h"
+#include "ControllerRecorder.h"
+#include "EngineTestSupport.h"
+#include "TestDevice.h"
+#include "app/QV2FirmwareUpdaterApplication.h"
+
+#include <gtest/gtest.h>
+
+using namespace EngineTestSupport;
+using Lines = std::vector<std::string>;
+
+namespace
+{
+const juce::String controlPort ("Qorvan mkII Control");
+const juce::String audioPort ("Qorvan mkII Audio");
+const juce::String graphicsPort ("Qorvan mkII Graphics");
+
+std::string Join (const Lines& lines)
+{
+    std::string joined;
+
+    for (const auto& line : lines)
+        joined += "  " + line + "\n";
+
+    return joined;
+}
+
+/** The progress reports of an update in which so many chunks were counted. */
+Lines ExpectedProgress (int counted, int total, bool completed)
+{
+    Lines progress;
+
+    for (int sent = 20; sent <= counted; sent += 20)
+        progress.push_back (ControllerRecorder::Progress (sent, total));
+
+    if (completed)
+        progress.push_back (ControllerRecorder::Progress (1, 1));
+
+    return progress;
+}
+
+Lines OnlyProgress (const Lines& lines)
+{
+    Lines kept;
+
+    for (const auto& line : lines)
+        if (line.rfind ("progress ", 0) == 0)
+            kept.push_back (line);
+
+    return kept;
+}
+
+Lines WithoutAnyProgress (const Lines& lines)
+{
+    Lines kept;
+
+    for (const auto& line : lines)
+        if (line.rfind ("progress ", 0) != 0)
+            kept.push_back (line);
+
+    return kept;
+}
+
+Lines Concat (std::initializer_list<Lines> parts)
+{
+    Lines all;
+
+    for (const auto& part : parts)
+        all.insert (all.end(), part.begin(), part.end());
+
+    return all;
+}
+
+const Lines waiting { "AudioFirmware Waiting", "GraphicsFirmware Waiting", "ControlFirmware Waiting" };
+const Lines started { "AudioFirmware Started", "GraphicsFirmware Started", "ControlFirmware Started" };
+const Lines aborted { "AudioFirmware Aborted", "GraphicsFirmware Aborted", "ControlFirmware Aborted" };
+
+/** The end of the two application transfers of the regular mode. They run side by side and
+    either may report first; when the audio one ends while the graphics port still has chunks to
+    go, the audio assets go first. */
+const std::vector<Lines> applicationEnds {
+    { "AudioFirmware Completed", "GraphicsAssets Started", "GraphicsFirmware Completed", "AudioAssets Started" },
+    { "GraphicsFirmware Completed", "GraphicsAssets Started", "AudioFirmware Completed", "AudioAssets Started" },
+    { "AudioFirmware Completed", "AudioAssets Started", "GraphicsFirmware Completed", "GraphicsAssets Started" },
+};
+
+/** Whether lines are head, one of the middles, then tail. */
+bool IsOneOf (const Lines& lines, const Lines& head, const std::vector<Lines>& middles, const Lines& tail)
+{
+    for (const auto& middle : middles)
+        if (lines == Concat ({ head, middle, tail }))
+            return true;
+
+    return false;
+}
+
+class ControllerTest : public ::testing::Test
+{
+protected:
+    ControllerTest()
+        : catalogue (std::make_unique<SmallCatalogue> (25, 25, 30, 30, 5))
+    {
+        auto owned = std::make_unique<VirtualMidiPlatform>();
+        platform = owned.get();
+        manager = std::make_unique<MidiManager> (std::move (owned));
+        device = std::make_unique<TestDevice> (*platform);
+    }
+
+    ~ControllerTest() override
+    {
+        controller.reset();
+        device.reset();
+        manager.reset();
+    }
+
+    void MakeController (juce::OwnedArray<FirmwareUpdate>& updates)
+    {
+        controller = std::make_unique<Controller> (*manager, updates);
+        controller->AddListener (&recorder);
+    }
+
+    void MakeController() { MakeController (catalogue->updates); }
+
+    /** Before the controller is made: images of other numbers of chunks. */
+    void UseCatalogue (int audioApp, int graphicsApp, int graphicsAssets, int audioAssets, int control)
+    {
+        jassert (controller == nullptr);
+        catalogue = std::make_unique<SmallCatalogue> (audioApp, graphicsApp, graphicsAssets, audioAssets, control);
+    }
+
+    /** A new controller, a new device, and no port left open from before. */
+    void StartAfresh()
+    {
+        controller.reset();
+
+        for (const auto& name : TestDevice::smPortNames)
+        {
+            manager->RemoveMidiInputDevice (name);
+            manager->RemoveMidiOutputDevice (name);
+        }
+
+        if (device != nullptr)
+            device->Unplug();
+
+        device = std::make_unique<TestDevice> (*platform);
+        recorder.Clear();
+    }
+
+    /** Plugs the device in and waits for the three versions; the recorder is empty afterwards. */
+    void PlugInAndIdentify()
+    {
+        if (controller == nullptr)
+            MakeController();
+
+        device->Plug();
+        ASSERT_TRUE (RunUntil ([&]
+                               { return recorder.Contains ("device Control 0.0.4.1")
+                                        && recorder.Contains ("device Audio 0.3.2.7")
+                                        && recorder.Contains ("device Graphics 0.3.2.7"); }));
+        recorder.Clear();
+    }
+
+    /** The sequence from the start of an update to its end, whichever of two transfers that go
+        side by side reports first. */
+    bool RunToEnd (const std::function<bool()>& ended)
+    {
+        return RunUntil (ended, 60000);
+    }
+
+    bool Ended() const
+    {
+        return recorder.Contains (ControllerRecorder::Progress (1, 1)) || recorder.Contains ("ControlFirmware Aborted");
+    }
+
+    int OpenPorts() const
+    {
+        int open = 0;
+
+        for (const auto& name : TestDevice::smPortNames)
+            open += platform->GetNumOpenInputs (name) + platform->GetNumOpenOutputs (name);
+
+        return open;
+    }
+
+    int PiecesSent() const
+    {
+        int pieces = 0;
+
+        for (const auto& name : TestDevice::smPortNames)
+            pieces += device->GetNumPieces (name);
+
+        return pieces;
+    }
+
+    int Requests() const
+    {
+        int requests = 0;
+
+        for (const auto& name : TestDevice::smPortNames)
+            requests += device->GetNumIdentityRequests (name);
+
+        return requests;
+    }
+
+    std::vector<juce::uint8> ImageOf (int row) const
+    {
+        const auto& image = catalogue->images[(size_t) row];
+        return { image.begin(), image.end() };
+    }
+
+    std::vector<juce::uint8> ImagesOf (int first, int second) const
+    {
+        auto both = ImageOf (first);
+        const auto next = ImageOf (second);
+        both.insert (both.end(), next.begin(), next.end());
+        return both;
+    }
+
+    std::unique_ptr<SmallCatalogue> catalogue;
+    VirtualMidiPlatform* platform = nullptr;
+    std::unique_ptr<MidiManager> manager;
+    std::unique_ptr<TestDevice> device;
+    ControllerRecorder recorder;
+    std::unique_ptr<Controller> controller;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (ControllerTest, AbsentDeviceIsReportedAndLeftAlone)
+{
+    MakeController();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Count ("not detected") >= 4; }));
+
+    EXPECT_EQ (recorder.GetLines(), Concat ({ { "carried Control 0.0.4.1", "carried Audio 0.3.2.7", "carried Graphics 0.3.2.7" }, Lines ((size_t) recorder.Count ("not detected"), "not detected") }));
+    EXPECT_TRUE (platform->GetSentMessages().empty());
+    EXPECT_EQ (OpenPorts(), 0);
+}
+
+TEST_F (ControllerTest, PluggedInDeviceIsOpenedAndAskedForItsVersions)
+{
+    device->SetVersion (audioPort, 1, 12, 0, 100);
+    MakeController();
+    RunFor (250);
+    EXPECT_FALSE (recorder.Contains ("detected"));
+
+    device->Plug();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Contains ("device Control 0.0.4.1")
+                                    && recorder.Contains ("device Audio 1.12.0.100")
+                                    && recorder.Contains ("device Graphics 0.3.2.7"); }));
+    EXPECT_TRUE (recorder.Contains ("detected"));
+
+    for (const auto& name : TestDevice::smPortNames)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (platform->GetNumOpenInputs (name), 1);
+        EXPECT_EQ (platform->GetNumOpenOutputs (name), 1);
+        EXPECT_GE (device->GetNumIdentityRequests (name), 1);
+    }
+
+    // Identified: the poll goes on reporting the device but asks nothing more.
+    RunFor (150);
+    const auto requests = Requests();
+    recorder.Clear();
+    RunFor (350);
+    EXPECT_EQ (Requests(), requests);
+    EXPECT_GE (recorder.Count ("detected"), 2);
+    EXPECT_EQ (recorder.GetLines (false), Lines());
+}
+
+TEST_F (ControllerTest, UnpluggedDeviceIsClosedAndNotAskedAgainUntilTheReset)
+{
+    PlugInAndIdentify();
+
+    device->Unplug();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Contains ("not detected"); }));
+    EXPECT_EQ (OpenPorts(), 0);
+
+    const auto requests = Requests();
+    device->Plug();
+    recorder.Clear();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Count ("detected") >= 3; }));
+    EXPECT_EQ (OpenPorts(), 0) << "the versions are known: the ports stay closed";
+    EXPECT_EQ (Requests(), requests);
+
+    controller->ResetUpdateStatus();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Contains ("device Audio 0.3.2.7"); }));
+    EXPECT_EQ (OpenPorts(), 6);
+}
+
+TEST_F (ControllerTest, OneMissingInputClosesEveryPort)
+{
+    PlugInAndIdentify();
+    ASSERT_EQ (OpenPorts(), 6);
+
+    platform->UnplugInputDevices (graphicsPort);
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Contains ("not detected"); }));
+    EXPECT_EQ (OpenPorts(), 0);
+}
+
+TEST_F (ControllerTest, OnlyTheDevicesIdentityRepliesAreRead)
+{
+    device->SetAnswering (false);
+    device->Plug();
+    MakeController();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return platform->GetNumOpenInputs (controlPort) == 1 && Requests() >= 6; }));
+
+    const juce::uint8 validVersion[4] = { 2, 0, 0, 1 };
+    const juce::uint8 otherVersion[4] = { 9, 9, 9, 9 };
+    const auto valid = TestDevice::MakeIdentityReply (0x10, validVersion);
+    const auto other = TestDevice::MakeIdentityReply (0x10, otherVersion);
+    const std::vector<juce::uint8> data (other.getSysExData(), other.getSysExData() + other.getSysExDataSize());
+
+    const auto withData = [] (std::vector<juce::uint8> d)
+    { return juce::MidiMessage::createSysExMessage (d.data(), (int) d.size()); };
+    const auto changed = [&] (size_t index, juce::uint8 value)
+    {
+        auto d = data;
+        d[index] = value;
+        return withData (d);
+    };
+
+    const std::vector<juce::uint8> shorter (data.begin(), data.begin() + 34);
+    auto longer = data;
+    longer.push_back (0);
+
+    const juce::MidiMessage ignored[] = {
+        withData (shorter),
+        withData (longer),
+        changed (0, 0x7d),
+        changed (2, 0x07),
+        changed (3, 0x01),
+        changed (4, 0x01),
+        changed (5, (juce::uint8) (Controller::smManufacturerIdByte2 + 1)),
+        changed (6, (juce::uint8) (Controller::smManufacturerIdByte3 + 1)),
+        changed (7, (juce::uint8) (Controller::smFamilyByte + 1)),
+        juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
+        juce::MidiMessage::controllerEvent (1, 7, 64),
+    };
+
+    for (const auto& message : ignored)
+        platform->SendToHost (controlPort, message);
+
+    // Still searching: the next ticks ask again.
+    const auto requests = Requests();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return Requests() > requests; }));
+
+    // An unknown processor code ends the search, and tells nobody.
+    platform->SendToHost (controlPort, changed (14, 0x30));
+    ASSERT_TRUE (RunUntil ([&]
+                           {
+        const auto before = Requests();
+        RunFor (250);
+        return Requests() == before; }));
+
+    // The code names the processor, whichever port the reply came on.
+    platform->SendToHost (controlPort, valid);
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Contains ("device Audio 2.0.0.1"); }));
+
+    Lines reported;
+
+    for (const auto& line : recorder.GetLines())
+        if (line.rfind ("device ", 0) == 0)
+            reported.push_back (line);
+
+    EXPECT_EQ (reported, Lines { "device Audio 2.0.0.1" });
+}
+
+TEST_F (ControllerTest, ReadsTheVersionOutOfTheReply)
+{
+    MakeController();
+
+    struct Case
+    {
+        std::vector<juce::uint8> version;
+        std::string text;
+    };
+
+    const Case cases[] = {
+        { { 0, 3, 2, 7 }, "0.3.2.7" },
+        { { 1, 12, 0, 100 }, "1.12.0.100" },
+        { { 127, 0, 99, 10 }, "127.0.99.10" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::uint8 version[4] = { c.version[0], c.version[1], c.version[2], c.version[3] };
+        const auto reply = TestDevice::MakeIdentityReply (0x20, version);
+        const juce::Array<unsigned char> data (reply.getSysExData(), reply.getSysExDataSize());
+
+        EXPECT_TRUE (controller->IsQV2DeviceInquiryReponse (data));
+        EXPECT_EQ (controller->GetFirmwareVersionAsString (data).toStdString(), c.text);
+
+        auto wrong = data;
+        wrong.set (5, 0x00);
+        EXPECT_FALSE (controller->IsQV2DeviceInquiryReponse (wrong));
+        EXPECT_EQ (controller->GetFirmwareVersionAsString (wrong), juce::String());
+    }
+}
+
+TEST_F (ControllerTest, EveryListenerHearsTheCarriedVersionsAgain)
+{
+    Lines log;
+    ControllerRecorder first (&log, "1 "), second (&log, "2 ");
+    controller = std::make_unique<Controller> (*manager, catalogue->updates);
+
+    controller->AddListener (&first);
+    controller->AddListener (nullptr);
+    controller->AddListener (&second);
+    controller->AddListener (&first);
+
+    // The one registered last hears first.
+    EXPECT_EQ (log, (Lines { "1 carried Control 0.0.4.1", "1 carried Audio 0.3.2.7", "1 carried Graphics 0.3.2.7", "2 carried Control 0.0.4.1", "1 carried Control 0.0.4.1", "2 carried Audio 0.3.2.7", "1 carried Audio 0.3.2.7", "2 carried Graphics 0.3.2.7", "1 carried Graphics 0.3.2.7", "2 carried Control 0.0.4.1", "1 carried Control 0.0.4.1", "2 carried Audio 0.3.2.7", "1 carried Audio 0.3.2.7", "2 carried Graphics 0.3.2.7", "1 carried Graphics 0.3.2.7" }));
+    controller.reset();
+}
+
+//==============================================================================
+TEST_F (ControllerTest, RegularUpdateReportsInOrder)
+{
+    PlugInAndIdentify();
+    controller->PerformRegularUpdate();
+    EXPECT_TRUE (controller->IsUpdateInProgress());
+    EXPECT_EQ (recorder.GetLines(), Concat ({ waiting, started, { "sending" } }));
+
+    ASSERT_TRUE (RunToEnd ([&]
+                           { return Ended(); }))
+        << Join (recorder.GetLines());
+    RunFor (50);
+
+    const auto lines = recorder.GetLines();
+    const auto head = Concat ({ waiting, started, { "sending", "ControlFirmware Completed" } });
+    const auto middles = applicationEnds;
+    EXPECT_TRUE (IsOneOf (WithoutAnyProgress (lines), head, middles, { "GraphicsAssets Completed", "AudioAssets Completed" })
+                 || IsOneOf (WithoutAnyProgress (lines), head, middles, { "AudioAssets Completed", "GraphicsAssets Completed" }))
+        << Join (lines);
+
+    // 115 chunks in all: progress at every twentieth, then 1.0 once, last.
+    EXPECT_EQ (OnlyProgress (lines), ExpectedProgress (115, 115, true));
+    EXPECT_EQ (lines.back(), ControllerRecorder::Progress (1, 1));
+
+    EXPECT_EQ (device->GetReceived (audioPort), ImagesOf (0, 3));
+    EXPECT_EQ (device->GetReceived (graphicsPort), ImagesOf (1, 2));
+    EXPECT_EQ (device->GetReceived (controlPort), ImageOf (4));
+
+    for (const auto& name : TestDevice::smPortNames)
+        EXPECT_FALSE (device->HasBrokenStream (name)) << name;
+
+    EXPECT_EQ (OpenPorts(), 0) << "the end of the update closes every port";
+    EXPECT_TRUE (controller->IsUpdateInProgress());
+    EXPECT_EQ (recorder.Count ("detected") + recorder.Count ("not detected"), 0) << "no poll during an update";
+
+    recorder.Clear();
+    controller->ResetUpdateStatus();
+    EXPECT_EQ (recorder.GetLines(), (Lines { "not sending", ControllerRecorder::Progress (0, 1) }));
+    EXPECT_FALSE (controller->IsUpdateInProgress());
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Contains ("device Graphics 0.3.2.7"); }))
+        << "the poll takes the ports over again";
+}
+
+TEST_F (ControllerTest, BrisenUpdateSendsTheApplicationsOnly)
+{
+    PlugInAndIdentify();
+
+    // The assets' flags are left as they are.
+    catalogue->updates[2]->SetUpdateSentStatus (true);
+    catalogue->updates[3]->SetFirmwareIsSendingStatus (true);
+
+    controller->PerofrmBrisenModeUpdate();
+    EXPECT_EQ (recorder.GetLines(), Concat ({ waiting, started, { "sending" } }));
+
+    ASSERT_TRUE (RunToEnd ([&]
+                           { return Ended(); }))
+        << Join (recorder.GetLines());
+    RunFor (50);
+
+    const auto lines = recorder.GetLines();
+    EXPECT_TRUE (IsOneOf (WithoutAnyProgress (lines),
+                          Concat ({ waiting, started, { "sending", "ControlFirmware Completed" } }),
+                          { { "AudioFirmware Completed", "GraphicsFirmware Completed" }, { "GraphicsFirmware Completed", "AudioFirmware Completed" } },
+                          {}))
+        << Join (lines);
+    EXPECT_EQ (OnlyProgress (lines), ExpectedProgress (55, 55, true));
+    EXPECT_EQ (lines.back(), ControllerRecorder::Progress (1, 1));
+
+    EXPECT_EQ (device->GetReceived (audioPort), ImageOf (0));
+    EXPECT_EQ (device->GetReceived (graphicsPort), ImageOf (1));
+    EXPECT_EQ (device->GetReceived (controlPort), ImageOf (4));
+    EXPECT_TRUE (catalogue->updates[2]->HasUpdateBeenSent());
+    EXPECT_TRUE (catalogue->updates[3]->GetFirmwareIsSendingStatus());
+    EXPECT_EQ (OpenPorts(), 0);
+}
+
+TEST_F (ControllerTest, AssetsWaitForTheirPortToBeFree)
+{
+    // The graphics application takes three times as long as the audio one: when the audio one
+    // completes, the graphics port is still busy, so the audio assets go first.
+    UseCatalogue (10, 30, 12, 12, 5);
+    PlugInAndIdentify();
+
+    controller->PerformRegularUpdate();
+    ASSERT_TRUE (RunToEnd ([&]
+                           { return Ended(); }))
+        << Join (recorder.GetLines());
+    RunFor (50);
+
+    const auto lines = recorder.GetLines();
+    EXPECT_EQ (WithoutAnyProgress (lines),
+               Concat ({ waiting, started, { "sending", "ControlFirmware Completed", "AudioFirmware Completed", "AudioAssets Started", "AudioAssets Completed", "GraphicsFirmware Completed", "GraphicsAssets Started", "GraphicsAssets Completed" } }));
+    EXPECT_EQ (OnlyProgress (lines), ExpectedProgress (69, 69, true));
+
+    for (const auto& name : TestDevice::smPortNames)
+        EXPECT_FALSE (device->HasBrokenStream (name)) << name;
+
+    EXPECT_EQ (device->GetReceived (graphicsPort), ImagesOf (1, 2));
+    EXPECT_EQ (device->GetReceived (audioPort), ImagesOf (0, 3));
+}
+
+TEST_F (ControllerTest, MissingPortAtTheStartAborts)
+{
+    struct Case
+    {
+        bool brisen;
+        juce::String missing;
+        int aborts;
+    };
+
+    // Every image's port is tested, in both modes: the audio and graphics ports serve two each.
+    const Case cases[] = {
+        { false, controlPort, 1 },
+        { false, audioPort, 2 },
+        { true, audioPort, 2 },
+        { true, graphicsPort, 2 },
+        { true, controlPort, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.missing + (c.brisen ? " brisen" : " regular"));
+        StartAfresh();
+        PlugInAndIdentify();
+
+        platform->UnplugOutputDevices (c.missing);
+        c.brisen ? controller->PerofrmBrisenModeUpdate() : controller->PerformRegularUpdate();
+
+        Lines expected = waiting;
+
+        for (int i = 0; i < c.aborts; ++i)
+            expected.insert (expected.end(), aborted.begin(), aborted.end());
+
+        expected.push_back ("sending");
+        EXPECT_EQ (recorder.GetLines(), expected);
+
+        RunFor (100);
+        EXPECT_EQ (recorder.GetLines(), expected) << "nothing starts, and the poll waits for the reset";
+        EXPECT_TRUE (controller->IsUpdateInProgress());
+
+        for (const auto& name : TestDevice::smPortNames)
+            EXPECT_EQ (device->GetNumPieces (name), 0) << name;
+    }
+}
+
+TEST_F (ControllerTest, UnpluggingDuringTheUpdateAbortsIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool brisen;
+        juce::String port;
+        int pieces;
+        std::vector<Lines> between;
+    };
+
+    // The graphics application is the longer one here, so that it sends the update's last chunk.
+    const int total[] = { 20 + 25 + 5, 25 + 25 + 30 + 30 + 5 };
+    const auto afterApplications = []
+    {
+        std::vector<Lines> between;
+
+        for (const auto& end : applicationEnds)
+            between.push_back (Concat ({ { "ControlFirmware Completed" }, end }));
+
+        return between;
+    }();
+
+    const Case cases[] = {
+        { "at the first piece", true, audioPort, 1, { {} } },
+        { "in the middle", true, audioPort, 12, { { "ControlFirmware Completed" } } },
+        // Every chunk is counted, but a transfer has not reported its end: still an abort.
+        { "after the last piece", true, graphicsPort, 25, { { "ControlFirmware Completed", "AudioFirmware Completed" } } },
+        { "during the assets", false, audioPort, 25 + 10, afterApplications },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StartAfresh();
+        UseCatalogue (c.brisen ? 20 : 25, 25, 30, 30, 5);
+        PlugInAndIdentify();
+        device->UnplugAfterPieces (c.port, c.pieces);
+
+        c.brisen ? controller->PerofrmBrisenModeUpdate() : controller->PerformRegularUpdate();
+        ASSERT_TRUE (RunToEnd ([&]
+                               { return Ended(); }))
+            << Join (recorder.GetLines());
+
+        const auto pieces = PiecesSent();
+        RunFor (150);
+
+        // One abort, and nothing after it: no piece, no report (the poll waits for the reset).
+        const auto lines = recorder.GetLines();
+        EXPECT_TRUE (IsOneOf (WithoutAnyProgress (lines), Concat ({ waiting, started, { "sending" } }), c.between, aborted)) << Join (lines);
+        EXPECT_EQ (OnlyProgress (lines), ExpectedProgress (pieces, total[c.brisen ? 0 : 1], false));
+        EXPECT_EQ (device->GetNumPieces (c.port), c.pieces);
+        EXPECT_EQ (PiecesSent(), pieces);
+        EXPECT_TRUE (controller->IsUpdateInProgress());
+
+        if (c.port == graphicsPort)
+        {
+            EXPECT_EQ (pieces, total[0]);
+        }
+    }
+}
+
+TEST_F (ControllerTest, ResetDuringTheUpdateStopsItQuietly)
+{
+    PlugInAndIdentify();
+    controller->PerofrmBrisenModeUpdate();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return device->GetNumPieces (audioPort) >= 5; }));
+
+    recorder.Clear();
+    controller->ResetUpdateStatus();
+    EXPECT_EQ (recorder.GetLines(), (Lines { "not sending", ControllerRecorder::Progress (0, 1) }));
+    EXPECT_FALSE (controller->IsUpdateInProgress());
+
+    const auto audioPieces = device->GetNumPieces (audioPort);
+    const auto graphicsPieces = device->GetNumPieces (graphicsPort);
+
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Contains ("device Control 0.0.4.1"); }))
+        << "searching again";
+    EXPECT_EQ (device->GetNumPieces (audioPort), audioPieces);
+    EXPECT_EQ (device->GetNumPieces (graphicsPort), graphicsPieces);
+
+    const auto lines = recorder.GetLines (false);
+
+    for (size_t i = 2; i < lines.size(); ++i)
+        EXPECT_EQ (lines[i].rfind ("device ", 0), 0u) << lines[i];
+}
+
+TEST_F (ControllerTest, AnOutputThatFailsToOpenAbortsTheUpdate)
+{
+    PlugInAndIdentify();
+
+    // Listed, so the start finds every port present, but nothing can reach the device.
+    platform->SetOpenFails (audioPort, true);
+    controller->PerofrmBrisenModeUpdate();
+    ASSERT_TRUE (RunToEnd ([&]
+                           { return Ended(); }))
+        << Join (recorder.GetLines());
+    RunFor (100);
+
+    EXPECT_EQ (recorder.GetLines(), Concat ({ waiting, started, { "sending" }, aborted }));
+    EXPECT_FALSE (recorder.Contains ("AudioFirmware Completed"));
+    EXPECT_TRUE (device->GetReceived (audioPort).empty());
+}
+
+TEST_F (ControllerTest, ASecondStartDuringAnUpdateIsIgnored)
+{
+    PlugInAndIdentify();
+    controller->PerofrmBrisenModeUpdate();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return device->GetNumPieces (audioPort) >= 3; }));
+
+    recorder.Clear();
+    controller->PerformRegularUpdate();
+    EXPECT_EQ (recorder.GetLines(), Lines());
+
+    ASSERT_TRUE (RunToEnd ([&]
+                           { return Ended(); }))
+        << Join (recorder.GetLines());
+    EXPECT_EQ (device->GetReceived (audioPort), ImageOf (0));
+    EXPECT_FALSE (device->HasBrokenStream (audioPort));
+}
+
+TEST_F (ControllerTest, UnknownStatusWordsAndNamesChangeNothing)
+{
+    PlugInAndIdentify();
+    FirmwareSysexSender sender (catalogue->updates[0], *manager, nullptr);
+
+    controller->UpdateStatus (&sender, "chunk");
+    controller->UpdateStatus (&sender, "Done");
+    controller->UpdateProductStatusDisplayText ("Audio Assets ", Controller::Started);
+    controller->UpdateProductStatusDisplayText ("New Control Firmware 2", Controller::Started);
+    controller->UpdateProductStatusDisplayText ("Graphics Assets", Controller::Completed);
+
+    EXPECT_EQ (recorder.GetLines (false), (Lines { "ControlFirmware Started", "GraphicsAssets Completed" }));
+}
+
+//==============================================================================
+namespace
+{
+/** The application's own catalogue and MIDI manager, without its window. */
+struct HeadlessApplication : QV2FirmwareUpdaterApplication
+{
+    explicit HeadlessApplication (std::unique_ptr<MidiPlatform> platform)
+        : QV2FirmwareUpdaterApplication (std::move (platform))
+    {
+    }
+
+    using QV2FirmwareUpdaterApplication::mFirmwareUpdates;
+    using QV2FirmwareUpdaterApplication::mMidiManager;
+};
+} // namespace
+
+TEST (ControllerWithTheRealImages, BrisenModeDeliversEveryByte)
+{
+    auto owned = std::make_unique<VirtualMidiPlatform>();
+    auto& platform = *owned;
+    HeadlessApplication application (std::move (owned));
+    application.AddAllFirmware();
+
+    TestDevice device (platform);
+    device.Plug();
+    ControllerRecorder recorder;
+    Controller controller (application.mMidiManager, application.mFirmwareUpdates);
+    controller.AddListener (&recorder);
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Contains ("device Graphics 0.3.2.7"); }));
+
+    recorder.Clear();
+    controller.PerofrmBrisenModeUpdate();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Contains (ControllerRecorder::Progress (1, 1)) || recorder.Contains ("ControlFirmware Aborted"); },
+                           120000));
+
+    const auto lines = recorder.GetLines();
+    EXPECT_EQ (OnlyProgress (lines), ExpectedProgress (2827, 2827, true));
+    EXPECT_EQ (recorder.Count ("ControlFirmware Aborted"), 0);
+
+    const auto imageOf = [&] (int row)
+    {
+        std::vector<juce::uint8> bytes;
+
+        for (unsigned int i = 0; i < application.mFirmwareUpdates[row]->GetNumberOfChunks(); ++i)
+        {
+            const auto chunk = application.mFirmwareUpdates[row]->GetChunk (i);
+            bytes.insert (bytes.end(), chunk.begin(), chunk.end());
+        }
+
+        return bytes;
+    };
+
+    EXPECT_EQ (device.GetReceived (audioPort), imageOf (0));
+    EXPECT_EQ (device.GetReceived (graphicsPort), imageOf (1));
+    EXPECT_EQ (device.GetReceived (controlPort), imageOf (4));
+    EXPECT_EQ (device.GetNumPieces (audioPort), 1351);
+    EXPECT_EQ (device.GetNumPieces (controlPort), 125);
+
+    for (const auto& name : TestDevice::smPortNames)
+        EXPECT_FALSE (device.HasBrokenStream (name)) << name;
+}

@@ -1,0 +1,327 @@
+#include "engine/FirmwareSysexSender.h"
+#include "EngineTestSupport.h"
+#include "TestDevice.h"
+
+#include <gtest/gtest.h>
+
+using namespace EngineTestSupport;
+
+namespace
+{
+const juce::String audioPort ("Qorvan mkII Audio");
+
+struct Report
+{
+    FirmwareSysexSender* sender;
+    std::string status;
+};
+
+class SenderRecorder : public FirmwareSysexSender::Listener
+{
+public:
+    void UpdateStatus (FirmwareSysexSender* sender, const juce::String& status) override
+    {
+        reports.push_back ({ sender, status.toStdString() });
+    }
+
+    std::vector<std::string> Statuses() const
+    {
+        std::vector<std::string> statuses;
+
+        for (const auto& r : reports)
+            statuses.push_back (r.status);
+
+        return statuses;
+    }
+
+    bool Has (const std::string& status) const
+    {
+        for (const auto& r : reports)
+            if (r.status == status)
+                return true;
+
+        return false;
+    }
+
+    std::vector<Report> reports;
+};
+
+std::vector<std::string> Expected (int chunks, const std::string& last)
+{
+    std::vector<std::string> expected { "Started" };
+    expected.insert (expected.end(), (size_t) chunks, "Chunk");
+
+    if (! last.empty())
+        expected.push_back (last);
+
+    return expected;
+}
+
+class FirmwareSysexSenderTest : public ::testing::Test
+{
+protected:
+    FirmwareSysexSenderTest()
+    {
+        auto owned = std::make_unique<VirtualMidiPlatform>();
+        platform = owned.get();
+        manager = std::make_unique<MidiManager> (std::move (owned));
+        device = std::make_unique<TestDevice> (*platform);
+        device->Plug();
+    }
+
+    ~FirmwareSysexSenderTest() override
+    {
+        device.reset();
+        manager.reset();
+    }
+
+    std::unique_ptr<FirmwareUpdate> MakeUpdate (const std::vector<unsigned char>& bytes)
+    {
+        return std::make_unique<FirmwareUpdate> (bytes.data(), (int) bytes.size(), 512u, 6, audioPort, "Audio Application Firmware");
+    }
+
+    /** The sends the platform recorded for the port, without the Identity Requests. */
+    std::vector<std::vector<juce::uint8>> SentTo (const juce::String& port) const
+    {
+        std::vector<std::vector<juce::uint8>> sends;
+
+        for (const auto& sent : platform->GetSentMessages())
+            if (sent.deviceName == port)
+                sends.push_back (sent.bytes);
+
+        return sends;
+    }
+
+    VirtualMidiPlatform* platform = nullptr;
+    std::unique_ptr<MidiManager> manager;
+    std::unique_ptr<TestDevice> device;
+    SenderRecorder recorder;
+};
+} // namespace
+
+TEST_F (FirmwareSysexSenderTest, SendsEveryChunkUnchangedThenCompletes)
+{
+    // The control image's size, an exact multiple of the chunk size, and one with a single chunk.
+    for (const int size : { 63852, 3 * 512, 200 })
+    {
+        SCOPED_TRACE (size);
+        platform->ClearSentMessages();
+        recorder.reports.clear();
+
+        const auto image = MakeImage (size, 0x03, size);
+        const auto update = MakeUpdate (image);
+        const auto chunks = (int) update->GetNumberOfChunks();
+        FirmwareSysexSender sender (update.get(), *manager, &recorder);
+
+        sender.Send();
+        EXPECT_EQ (recorder.Statuses(), Expected (0, {}));
+        EXPECT_TRUE (sender.IsUpdateBeingSent());
+        EXPECT_TRUE (SentTo (audioPort).empty()) << "the first chunk goes out one interval later";
+
+        ASSERT_TRUE (RunUntil ([&]
+                               { return recorder.Has ("Complete"); }));
+        EXPECT_EQ (recorder.Statuses(), Expected (chunks, "Complete"));
+
+        for (const auto& r : recorder.reports)
+            EXPECT_EQ (r.sender, &sender);
+
+        const auto sends = SentTo (audioPort);
+        ASSERT_EQ ((int) sends.size(), chunks);
+
+        for (int i = 0; i < chunks; ++i)
+            EXPECT_EQ (sends[(size_t) i].size(), (size_t) (i + 1 < chunks ? 512 : size - (chunks - 1) * 512));
+
+        EXPECT_EQ (sends.front().front(), 0xf0);
+        EXPECT_EQ (sends.back().back(), 0xf7);
+        EXPECT_EQ (device->GetReceived (audioPort), std::vector<juce::uint8> (image.begin(), image.end()));
+        EXPECT_FALSE (device->HasBrokenStream (audioPort));
+
+        EXPECT_FALSE (sender.isTimerRunning());
+        EXPECT_FALSE (sender.IsUpdateBeingSent());
+        EXPECT_TRUE (sender.HasUpdateBeenSent());
+        EXPECT_FALSE (sender.HasChunksLeft());
+
+        device->ClearReceived();
+    }
+}
+
+TEST_F (FirmwareSysexSenderTest, ShortLastChunksAreReadAsPartOfTheSysEx)
+{
+    struct Case
+    {
+        std::vector<juce::uint8> lastChunk;
+        std::vector<juce::uint8> sent;
+    };
+
+    // A short piece that begins with a data byte is given the 0xF0 of the message it continues.
+    const Case cases[] = {
+        { { 0x11, 0xf7 }, { 0xf0, 0x11, 0xf7 } },
+        { { 0x11, 0x22, 0xf7 }, { 0xf0, 0x11, 0x22, 0xf7 } },
+        { { 0xf7 }, { 0xf7 } },
+        { { 0x11, 0x22, 0x33, 0xf7 }, { 0x11, 0x22, 0x33, 0xf7 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.lastChunk.size());
+        platform->ClearSentMessages();
+        recorder.reports.clear();
+
+        // The first chunk: 0xF0 and 511 data bytes; then the short one, ending the message.
+        auto image = MakeImage (513, 0x01, 7);
+        image.resize (512);
+        image.insert (image.end(), c.lastChunk.begin(), c.lastChunk.end());
+
+        const auto update = MakeUpdate (image);
+        FirmwareSysexSender sender (update.get(), *manager, &recorder);
+        sender.Send();
+        ASSERT_TRUE (RunUntil ([&]
+                               { return recorder.Has ("Complete"); }));
+
+        const auto sends = SentTo (audioPort);
+        ASSERT_EQ (sends.size(), 2u);
+        EXPECT_EQ (sends[0].size(), 512u);
+        EXPECT_EQ (sends[1], c.sent);
+    }
+}
+
+TEST_F (FirmwareSysexSenderTest, AnImageWithoutChunksCompletesAtTheFirstTick)
+{
+    const std::vector<unsigned char> empty;
+    const auto update = MakeUpdate (empty);
+    FirmwareSysexSender sender (update.get(), *manager, &recorder);
+
+    sender.Send();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Has ("Complete"); }));
+    EXPECT_EQ (recorder.Statuses(), Expected (0, "Complete"));
+    EXPECT_TRUE (SentTo (audioPort).empty());
+    EXPECT_TRUE (sender.HasUpdateBeenSent());
+}
+
+TEST_F (FirmwareSysexSenderTest, APortThatGoesAwayEndsTheTransferWithError)
+{
+    const auto image = MakeImage (SizeFor (10), 0x01, 3);
+
+    // After the third piece, and after the last one: presence is tested before completion.
+    for (const int unplugAfter : { 3, 10 })
+    {
+        SCOPED_TRACE (unplugAfter);
+        // The dead output of the last round would stay open under the port's name.
+        manager->RemoveMidiOutputDevice (audioPort);
+        device->ClearReceived();
+        device->Unplug();
+        device->Plug();
+        device->UnplugAfterPieces (audioPort, unplugAfter);
+        platform->ClearSentMessages();
+        recorder.reports.clear();
+
+        const auto update = MakeUpdate (image);
+        FirmwareSysexSender sender (update.get(), *manager, &recorder);
+        sender.Send();
+
+        ASSERT_TRUE (RunUntil ([&]
+                               { return recorder.Has ("Error"); }));
+        RunFor (50);
+        EXPECT_EQ (recorder.Statuses(), Expected (unplugAfter, "Error"));
+        EXPECT_EQ ((int) SentTo (audioPort).size(), unplugAfter);
+        EXPECT_FALSE (sender.isTimerRunning());
+        EXPECT_TRUE (sender.IsUpdateBeingSent());
+        EXPECT_FALSE (sender.HasUpdateBeenSent());
+
+        sender.Abort();
+        EXPECT_FALSE (sender.IsUpdateBeingSent());
+        EXPECT_FALSE (sender.HasUpdateBeenSent());
+    }
+}
+
+TEST_F (FirmwareSysexSenderTest, APieceThatNoOutputTookIsAnError)
+{
+    // The port is listed, but its output cannot be opened: nothing would reach the device.
+    platform->SetOpenFails (audioPort, true);
+
+    const auto image = MakeImage (SizeFor (5), 0x01, 4);
+    const auto update = MakeUpdate (image);
+    FirmwareSysexSender sender (update.get(), *manager, &recorder);
+    sender.Send();
+
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Has ("Error"); }));
+    RunFor (50);
+    EXPECT_EQ (recorder.Statuses(), Expected (0, "Error"));
+    EXPECT_TRUE (device->GetReceived (audioPort).empty());
+    EXPECT_FALSE (sender.isTimerRunning());
+    EXPECT_TRUE (sender.IsUpdateBeingSent());
+    EXPECT_FALSE (sender.HasUpdateBeenSent());
+}
+
+TEST_F (FirmwareSysexSenderTest, AbortStopsQuietlyAndLeavesThePortsAlone)
+{
+    const auto image = MakeImage (SizeFor (40), 0x01, 5);
+    const auto update = MakeUpdate (image);
+    FirmwareSysexSender sender (update.get(), *manager, &recorder);
+
+    manager->AddMidiInputDevice (audioPort);
+    ASSERT_TRUE (manager->MidiInputDeviceIsOpen (audioPort));
+
+    sender.Send();
+    EXPECT_FALSE (manager->MidiInputDeviceIsOpen (audioPort)) << "Send closes the port's input";
+    EXPECT_TRUE (manager->MidiOutputDeviceIsOpen (audioPort));
+
+    ASSERT_TRUE (RunUntil ([&]
+                           { return device->GetNumPieces (audioPort) >= 5; }));
+    sender.Abort();
+    const auto piecesAtAbort = device->GetNumPieces (audioPort);
+    const auto reportsAtAbort = recorder.reports.size();
+
+    RunFor (60);
+    EXPECT_EQ (device->GetNumPieces (audioPort), piecesAtAbort);
+    EXPECT_EQ (recorder.reports.size(), reportsAtAbort);
+    EXPECT_FALSE (sender.IsUpdateBeingSent());
+    EXPECT_FALSE (sender.HasUpdateBeenSent());
+    EXPECT_TRUE (sender.HasChunksLeft());
+    EXPECT_TRUE (manager->MidiOutputDeviceIsOpen (audioPort));
+    EXPECT_FALSE (manager->MidiInputDeviceIsOpen (audioPort));
+}
+
+TEST_F (FirmwareSysexSenderTest, SendAgainStartsOverAtTheFirstChunk)
+{
+    const auto image = MakeImage (SizeFor (4), 0x01, 6);
+    const auto update = MakeUpdate (image);
+    FirmwareSysexSender sender (update.get(), *manager, &recorder);
+
+    sender.Send();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Has ("Complete"); }));
+
+    recorder.reports.clear();
+    sender.Send();
+    EXPECT_TRUE (sender.HasUpdateBeenSent()) << "the sent flag stays while it goes out again";
+    EXPECT_TRUE (sender.IsUpdateBeingSent());
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Has ("Complete"); }));
+    EXPECT_EQ (recorder.Statuses(), Expected (4, "Complete"));
+
+    auto twice = std::vector<juce::uint8> (image.begin(), image.end());
+    twice.insert (twice.end(), image.begin(), image.end());
+    EXPECT_EQ (device->GetReceived (audioPort), twice);
+}
+
+TEST_F (FirmwareSysexSenderTest, WithoutListenerOrImage)
+{
+    const auto image = MakeImage (SizeFor (3), 0x01, 8);
+    const auto update = MakeUpdate (image);
+    FirmwareSysexSender silent (update.get(), *manager, nullptr);
+    silent.Send();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return silent.HasUpdateBeenSent(); }));
+    EXPECT_EQ (device->GetReceived (audioPort), std::vector<juce::uint8> (image.begin(), image.end()));
+
+    const FirmwareSysexSender empty (nullptr, *manager, &recorder);
+    EXPECT_EQ (empty.GetFirmwareUpdateName(), juce::String());
+    EXPECT_EQ (empty.GetDeviceName(), juce::String());
+    EXPECT_FALSE (empty.HasUpdateBeenSent());
+    EXPECT_FALSE (empty.IsUpdateBeingSent());
+    EXPECT_FALSE (empty.HasChunksLeft());
+    EXPECT_TRUE (recorder.reports.empty());
+}
