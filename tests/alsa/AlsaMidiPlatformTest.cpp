@@ -1,0 +1,410 @@
+#include "midi/AlsaMidiPlatform.h"
+#include "midi/AlsaEventSender.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <poll.h>
+
+#include <atomic>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+// These need the kernel's sequencer; the real-kernel test runs them in a virtual machine.
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+/** A device on the sequencer: a client of its own with ports others read from and write to. */
+class DeviceClient
+{
+public:
+    explicit DeviceClient (std::initializer_list<const char*> portNames)
+    {
+        if (snd_seq_open (&mHandle, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) != 0)
+        {
+            mHandle = nullptr;
+            return;
+        }
+
+        snd_seq_set_client_name (mHandle, "Test device");
+        snd_seq_set_client_pool_input (mHandle, 2000);
+
+        for (auto* name : portNames)
+            mPorts.push_back (snd_seq_create_simple_port (mHandle,
+                                                          name,
+                                                          SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                                                          SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION));
+    }
+
+    ~DeviceClient() { Close(); }
+
+    void Close()
+    {
+        if (mHandle != nullptr)
+            snd_seq_close (mHandle);
+
+        mHandle = nullptr;
+    }
+
+    /** Sends the pieces from one port, each as it stands. */
+    bool Send (size_t portIndex, const std::vector<Bytes>& pieces)
+    {
+        AlsaEventSender sender (mHandle, mPorts[portIndex]);
+
+        for (const auto& piece : pieces)
+            if (! sender.Send (piece.data(), (int) piece.size()))
+                return false;
+
+        return true;
+    }
+
+    /** The SysEx events that arrive, each as it came, until bytes have arrived or time is up. */
+    std::vector<Bytes> ReceiveSysexEvents (size_t bytes, int timeoutMs)
+    {
+        std::vector<Bytes> events;
+        size_t received = 0;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (received < bytes && juce::Time::getMillisecondCounter() < end)
+        {
+            snd_seq_event_t* event = nullptr;
+
+            if (snd_seq_event_input (mHandle, &event) < 0 || event == nullptr)
+            {
+                pollfd fds[4];
+                const auto count = snd_seq_poll_descriptors (mHandle, fds, 4, POLLIN);
+                poll (fds, (nfds_t) count, 10);
+                continue;
+            }
+
+            if (event->type != SND_SEQ_EVENT_SYSEX)
+                continue;
+
+            const auto* data = static_cast<const juce::uint8*> (event->data.ext.ptr);
+            events.emplace_back (data, data + event->data.ext.len);
+            received += event->data.ext.len;
+        }
+
+        return events;
+    }
+
+    /** Subscribes the first port to a port of another client, to read what it sends. */
+    bool ListenTo (int client, int port)
+    {
+        return snd_seq_connect_from (mHandle, mPorts[0], client, port) == 0;
+    }
+
+    bool IsOpen() const noexcept { return mHandle != nullptr; }
+
+private:
+    snd_seq_t* mHandle = nullptr;
+    std::vector<int> mPorts;
+};
+
+/** Keeps what an input delivers. */
+class Collector : public MidiPlatform::InputCallback
+{
+public:
+    void handleIncomingMidiMessage (MidiPlatform::Input*, const juce::MidiMessage& message) override
+    {
+        const juce::ScopedLock sl (mLock);
+        mMessages.emplace_back (message.getRawData(), message.getRawData() + message.getRawDataSize());
+    }
+
+    std::vector<Bytes> WaitFor (size_t count, int timeoutMs = 5000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 5)
+        {
+            {
+                const juce::ScopedLock sl (mLock);
+
+                if (mMessages.size() >= count)
+                    return mMessages;
+            }
+
+            juce::Thread::sleep (5);
+        }
+
+        const juce::ScopedLock sl (mLock);
+        return mMessages;
+    }
+
+private:
+    juce::CriticalSection mLock;
+    std::vector<Bytes> mMessages;
+};
+
+Bytes MakeSysex (size_t size)
+{
+    Bytes bytes (size);
+
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = (juce::uint8) ((i * 13 + 5) % 0x80);
+
+    bytes.front() = 0xf0;
+    bytes.back() = 0xf7;
+    return bytes;
+}
+
+std::vector<Bytes> Cut (const Bytes& bytes, size_t pieceSize)
+{
+    std::vector<Bytes> pieces;
+
+    for (size_t offset = 0; offset < bytes.size(); offset += pieceSize)
+        pieces.emplace_back (bytes.begin() + (long) offset, bytes.begin() + (long) juce::jmin (bytes.size(), offset + pieceSize));
+
+    return pieces;
+}
+
+int IndexOf (const juce::StringArray& names, const juce::String& name)
+{
+    return names.indexOf (name);
+}
+
+#define QV2_NEEDS_SEQUENCER(platform)                       \
+    if (! (platform).IsAvailable())                         \
+    {                                                       \
+        GTEST_SKIP() << "no ALSA sequencer on this system"; \
+    }
+} // namespace
+
+TEST (AlsaMidiPlatform, ListsOtherClientsPortsInOrderAndNotItsOwn)
+{
+    AlsaMidiPlatform platform;
+    QV2_NEEDS_SEQUENCER (platform)
+
+    DeviceClient device ({ "Qorvan mkII Control", "Qorvan mkII Audio", "Qorvan mkII Audio", "Qorvan mkII Graphics" });
+    const juce::StringArray ours { "Qorvan mkII Control", "Qorvan mkII Audio", "Qorvan mkII Audio", "Qorvan mkII Graphics" };
+
+    for (const auto& names : { platform.GetInputDeviceNames(), platform.GetOutputDeviceNames() })
+    {
+        const auto first = IndexOf (names, "Qorvan mkII Control");
+        ASSERT_GE (first, 0) << names.joinIntoString (", ");
+
+        for (int i = 0; i < ours.size(); ++i)
+            EXPECT_EQ (names[first + i], ours[i]);
+    }
+
+    // Our own output port may be listened to, but it is no device of ours.
+    auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Graphics"));
+    ASSERT_NE (output, nullptr);
+    EXPECT_EQ (output->GetName(), "Qorvan mkII Graphics");
+    EXPECT_FALSE (platform.GetInputDeviceNames().contains ("to Qorvan mkII Graphics"));
+    EXPECT_EQ (platform.OpenOutputDevice (platform.GetOutputDeviceNames().size()), nullptr);
+}
+
+TEST (AlsaMidiPlatform, EveryPieceArrivesAsOneEventWithExactlyItsBytes)
+{
+    AlsaMidiPlatform platform;
+    QV2_NEEDS_SEQUENCER (platform)
+
+    DeviceClient device ({ "Qorvan mkII Audio" });
+    auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio"));
+    ASSERT_NE (output, nullptr);
+
+    // An image of 124 full pieces and a short last one, as the sender cuts it; then a note.
+    const auto image = MakeSysex (63852);
+    const auto pieces = Cut (image, 512);
+
+    // The device reads as a device does while the pieces go out: the sequencer holds only so many
+    // events for a reader that falls behind (then the send fails, see below).
+    std::vector<Bytes> received;
+    std::thread reader ([&]
+                        { received = device.ReceiveSysexEvents (image.size(), 20000); });
+    bool allTaken = true;
+
+    // Paced, as the sender paces them (at 6 ms), though faster.
+    for (const auto& piece : pieces)
+    {
+        allTaken = output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())) && allTaken;
+        juce::Thread::sleep (1);
+    }
+
+    reader.join();
+    EXPECT_TRUE (allTaken);
+    ASSERT_EQ (received.size(), pieces.size());
+    EXPECT_TRUE (received == pieces);
+    EXPECT_TRUE (output->SendMessageNow (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100)));
+}
+
+TEST (AlsaMidiPlatform, SendToAReaderThatFallsBehindFails)
+{
+    AlsaMidiPlatform platform;
+    QV2_NEEDS_SEQUENCER (platform)
+
+    // This device reads nothing: its pool fills, and from then on a send is reported as failed
+    // instead of being lost without a word.
+    DeviceClient device ({ "Qorvan mkII Audio" });
+    auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio"));
+    ASSERT_NE (output, nullptr);
+
+    const auto piece = MakeSysex (512);
+    int taken = 0;
+
+    while (taken < 10000 && output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())))
+        ++taken;
+
+    std::cout << "a reader that reads nothing took " << taken << " pieces of 512 bytes" << std::endl;
+    EXPECT_GT (taken, 10);
+    EXPECT_LT (taken, 10000);
+}
+
+TEST (AlsaMidiPlatform, InputJoinsSplitSysexAndSkipsWhatIsNoMidi)
+{
+    AlsaMidiPlatform platform;
+    QV2_NEEDS_SEQUENCER (platform)
+
+    DeviceClient device ({ "Qorvan mkII Control" });
+    Collector collector;
+    auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Control"), &collector);
+    ASSERT_NE (input, nullptr);
+    input->Start();
+
+    // The sequencer's own way of handing a 1000-byte SysEx over, then a reply in one event.
+    const auto big = MakeSysex (1000);
+    const auto reply = MakeSysex (35);
+    ASSERT_TRUE (device.Send (0, Cut (big, 256)));
+    ASSERT_TRUE (device.Send (0, { reply, { 0x90, 0x40, 0x7f } }));
+
+    EXPECT_EQ (collector.WaitFor (3), (std::vector<Bytes> { big, reply, { 0x90, 0x40, 0x7f } }));
+    input->Stop();
+}
+
+TEST (AlsaMidiPlatform, InputJoinsWhatTheKernelSplitsFromARawMidiDevice)
+{
+    AlsaMidiPlatform platform;
+    QV2_NEEDS_SEQUENCER (platform)
+
+    // A virtual raw MIDI device: what is written to its raw side comes out of its sequencer port.
+    const auto names = platform.GetInputDeviceNames();
+    int index = -1;
+
+    for (int i = 0; i < names.size() && index < 0; ++i)
+        if (names[i].startsWith ("VirMIDI "))
+            index = i;
+
+    if (index < 0)
+        GTEST_SKIP() << "no virtual raw MIDI device (snd-virmidi)";
+
+    const auto cardAndDevice = names[index].fromFirstOccurrenceOf ("VirMIDI ", false, false);
+    const auto hardwareName = "hw:" + cardAndDevice.upToFirstOccurrenceOf ("-", false, false) + "," + cardAndDevice.fromFirstOccurrenceOf ("-", false, false);
+
+    Collector collector;
+    auto input = platform.OpenInputDevice (index, &collector);
+    ASSERT_NE (input, nullptr);
+    input->Start();
+
+    // A second listener of our own records how the sequencer cuts the SysEx into events.
+    DeviceClient listener ({ "listener" });
+    snd_seq_client_info_t* info = nullptr;
+    snd_seq_client_info_alloca (&info);
+    int virmidiClient = -1;
+    {
+        snd_seq_t* seq = nullptr;
+        ASSERT_EQ (snd_seq_open (&seq, "default", SND_SEQ_OPEN_DUPLEX, 0), 0);
+        snd_seq_client_info_set_client (info, -1);
+
+        while (snd_seq_query_next_client (seq, info) == 0)
+            if (juce::String (snd_seq_client_info_get_name (info)).contains ("Virtual Raw MIDI " + cardAndDevice))
+                virmidiClient = snd_seq_client_info_get_client (info);
+
+        snd_seq_close (seq);
+    }
+    ASSERT_GE (virmidiClient, 0);
+    ASSERT_TRUE (listener.ListenTo (virmidiClient, 0));
+
+    snd_rawmidi_t* raw = nullptr;
+    ASSERT_EQ (snd_rawmidi_open (nullptr, &raw, hardwareName.toRawUTF8(), 0), 0) << hardwareName;
+    const auto big = MakeSysex (1000);
+    EXPECT_EQ (snd_rawmidi_write (raw, big.data(), big.size()), (ssize_t) big.size());
+    snd_rawmidi_drain (raw);
+
+    EXPECT_EQ (collector.WaitFor (1), std::vector<Bytes> { big });
+
+    const auto events = listener.ReceiveSysexEvents (big.size(), 5000);
+    juce::StringArray sizes;
+    Bytes joined;
+
+    for (const auto& event : events)
+    {
+        sizes.add (juce::String ((int) event.size()));
+        joined.insert (joined.end(), event.begin(), event.end());
+    }
+
+    std::cout << "the sequencer handed 1000 bytes over as events of " << sizes.joinIntoString (", ") << std::endl;
+    EXPECT_GT (events.size(), 1u);
+    EXPECT_EQ (joined, big);
+
+    snd_rawmidi_close (raw);
+    input->Stop();
+}
+
+TEST (AlsaMidiPlatform, VanishedDeviceFailsSendsAndLeavesPortsClosable)
+{
+    AlsaMidiPlatform platform;
+    QV2_NEEDS_SEQUENCER (platform)
+
+    auto device = std::make_unique<DeviceClient> (std::initializer_list<const char*> { "Qorvan mkII Graphics" });
+    Collector collector;
+    auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Graphics"));
+    auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Graphics"), &collector);
+    ASSERT_NE (output, nullptr);
+    ASSERT_NE (input, nullptr);
+    input->Start();
+
+    const auto piece = MakeSysex (512);
+    EXPECT_TRUE (output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())));
+
+    device.reset();
+    EXPECT_FALSE (platform.GetOutputDeviceNames().contains ("Qorvan mkII Graphics"));
+    EXPECT_FALSE (output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    input->Stop();
+    input.reset();
+    output.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+}
+
+TEST (AlsaMidiPlatform, StopAbortsADeliveryWaitingForTheMessageThread)
+{
+    AlsaMidiPlatform platform;
+    QV2_NEEDS_SEQUENCER (platform)
+
+    struct LockingCallback : public MidiPlatform::InputCallback
+    {
+        void handleIncomingMidiMessage (MidiPlatform::Input*, const juce::MidiMessage&) override
+        {
+            waiting = true;
+            const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+            gotLock = lock.lockWasGained();
+            waiting = false;
+        }
+
+        std::atomic<bool> waiting { false }, gotLock { false };
+    };
+
+    DeviceClient device ({ "Qorvan mkII Audio" });
+    LockingCallback callback;
+    auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Audio"), &callback);
+    ASSERT_NE (input, nullptr);
+    input->Start();
+
+    // This test holds the message thread, so the delivery waits for the lock until Stop.
+    ASSERT_TRUE (device.Send (0, { MakeSysex (35) }));
+
+    for (int i = 0; i < 500 && ! callback.waiting; ++i)
+        juce::Thread::sleep (10);
+
+    ASSERT_TRUE (callback.waiting);
+    input->Stop();
+    EXPECT_FALSE (callback.waiting);
+    EXPECT_FALSE (callback.gotLock);
+
+    // And it starts again.
+    input->Start();
+    input->Stop();
+}
