@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 
 namespace
@@ -326,7 +327,7 @@ TEST_F (MidiManagerTest, AListenerRemovedDuringTheFanOutIsNotCalledAfterwards)
     {
         MidiManager* manager = nullptr;
         MidiManager::Listener* victim = nullptr;
-        int calls = 0;
+        std::atomic<int> calls { 0 };
 
         void IncomingMidiMessage (MidiPlatform::Input*, const juce::MidiMessage&) override
         {
