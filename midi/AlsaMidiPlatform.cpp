@@ -164,6 +164,10 @@ public:
             [[maybe_unused]] const auto written = write (mWakeUp[1], &byte, 1);
         }
 
+        // From its own delivery the input can only be told to stop; it ends after that delivery.
+        if (juce::Thread::getCurrentThreadId() == getThreadId())
+            return;
+
         waitForThreadToExit (-1);
 
         if (mWakeUp[0] >= 0)
