@@ -1,8 +1,8 @@
 #include "engine/Controller.h"
 #include "ControllerRecorder.h"
 #include "EngineTestSupport.h"
-#include "TestDevice.h"
 #include "app/QV2FirmwareUpdaterApplication.h"
+#include "tools/emulator/VirtualQorvanConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,15 @@ namespace
 const juce::String controlPort ("Qorvan mkII Control");
 const juce::String audioPort ("Qorvan mkII Audio");
 const juce::String graphicsPort ("Qorvan mkII Graphics");
+const juce::StringArray portNames { controlPort, audioPort, graphicsPort };
+
+using Processor = EmulatedQorvan::Processor;
+
+Processor ProcessorOf (const juce::String& port)
+{
+    return port == controlPort ? EmulatedQorvan::Control : port == audioPort ? EmulatedQorvan::Audio
+                                                                             : EmulatedQorvan::Graphics;
+}
 
 std::string Join (const Lines& lines)
 {
@@ -103,14 +112,23 @@ protected:
         auto owned = std::make_unique<VirtualMidiPlatform>();
         platform = owned.get();
         manager = std::make_unique<MidiManager> (std::move (owned));
-        device = std::make_unique<TestDevice> (*platform);
+        MakeDevice();
     }
 
     ~ControllerTest() override
     {
         controller.reset();
+        connection.reset();
         device.reset();
         manager.reset();
+    }
+
+    /** A fresh emulated device on the virtual platform, not plugged in yet. */
+    void MakeDevice()
+    {
+        connection.reset();
+        device = std::make_unique<EmulatedQorvan>();
+        connection = std::make_unique<VirtualQorvanConnection> (*platform, *device, false);
     }
 
     void MakeController (juce::OwnedArray<FirmwareUpdate>& updates)
@@ -133,31 +151,60 @@ protected:
     {
         controller.reset();
 
-        for (const auto& name : TestDevice::smPortNames)
+        for (const auto& name : portNames)
         {
             manager->RemoveMidiInputDevice (name);
             manager->RemoveMidiOutputDevice (name);
         }
 
-        if (device != nullptr)
-            device->Unplug();
-
-        device = std::make_unique<TestDevice> (*platform);
+        connection->UnplugAll();
+        MakeDevice();
         recorder.Clear();
     }
 
-    /** Plugs the device in and waits for the three versions; the recorder is empty afterwards. */
+    /** Whether all three processors have told their versions. */
+    bool HaveAllVersions() const
+    {
+        bool control = false, audio = false, graphics = false;
+
+        for (const auto& line : recorder.GetLines (false))
+        {
+            control = control || line.rfind ("device Control ", 0) == 0;
+            audio = audio || line.rfind ("device Audio ", 0) == 0;
+            graphics = graphics || line.rfind ("device Graphics ", 0) == 0;
+        }
+
+        return control && audio && graphics;
+    }
+
+    /** Plugs the device in and waits for the three versions; afterwards the recorder and the
+        device's records are empty, and the device expects the catalogue's images. */
     void PlugInAndIdentify()
     {
         if (controller == nullptr)
             MakeController();
 
-        device->Plug();
+        catalogue->ExpectOn (*device);
+        connection->Plug();
         ASSERT_TRUE (RunUntil ([&]
-                               { return recorder.Contains ("device Control 0.0.4.1")
-                                        && recorder.Contains ("device Audio 0.3.2.7")
-                                        && recorder.Contains ("device Graphics 0.3.2.7"); }));
+                               { return HaveAllVersions(); }));
         recorder.Clear();
+        device->ClearRecords();
+    }
+
+    int PiecesOn (const juce::String& port) const { return (int) device->GetPieces (ProcessorOf (port)).size(); }
+    std::vector<juce::uint8> ReceivedOn (const juce::String& port) const { return device->GetBytesReceived (ProcessorOf (port)); }
+    int VerifiedOn (const juce::String& port) const { return device->GetNumImagesVerified (ProcessorOf (port)); }
+
+    /** Every fault the device found, on any port. */
+    juce::StringArray Faults() const
+    {
+        juce::StringArray faults;
+
+        for (const auto& name : portNames)
+            faults.addArray (AllFaults (*device, ProcessorOf (name)));
+
+        return faults;
     }
 
     /** The sequence from the start of an update to its end, whichever of two transfers that go
@@ -176,7 +223,7 @@ protected:
     {
         int open = 0;
 
-        for (const auto& name : TestDevice::smPortNames)
+        for (const auto& name : portNames)
             open += platform->GetNumOpenInputs (name) + platform->GetNumOpenOutputs (name);
 
         return open;
@@ -186,8 +233,8 @@ protected:
     {
         int pieces = 0;
 
-        for (const auto& name : TestDevice::smPortNames)
-            pieces += device->GetNumPieces (name);
+        for (const auto& name : portNames)
+            pieces += PiecesOn (name);
 
         return pieces;
     }
@@ -196,8 +243,8 @@ protected:
     {
         int requests = 0;
 
-        for (const auto& name : TestDevice::smPortNames)
-            requests += device->GetNumIdentityRequests (name);
+        for (const auto& name : portNames)
+            requests += device->GetNumIdentityRequests (ProcessorOf (name));
 
         return requests;
     }
@@ -219,7 +266,8 @@ protected:
     std::unique_ptr<SmallCatalogue> catalogue;
     VirtualMidiPlatform* platform = nullptr;
     std::unique_ptr<MidiManager> manager;
-    std::unique_ptr<TestDevice> device;
+    std::unique_ptr<EmulatedQorvan> device;
+    std::unique_ptr<VirtualQorvanConnection> connection;
     ControllerRecorder recorder;
     std::unique_ptr<Controller> controller;
 };
@@ -239,24 +287,24 @@ TEST_F (ControllerTest, AbsentDeviceIsReportedAndLeftAlone)
 
 TEST_F (ControllerTest, PluggedInDeviceIsOpenedAndAskedForItsVersions)
 {
-    device->SetVersion (audioPort, 1, 12, 0, 100);
+    device->SetVersions (EmulatedQorvan::Audio, { 1, 12, 0, 100 }, { 1, 12, 0, 101 });
     MakeController();
     RunFor (250);
     EXPECT_FALSE (recorder.Contains ("detected"));
 
-    device->Plug();
+    connection->Plug();
     ASSERT_TRUE (RunUntil ([&]
-                           { return recorder.Contains ("device Control 0.0.4.1")
+                           { return recorder.Contains ("device Control 0.0.3.9")
                                     && recorder.Contains ("device Audio 1.12.0.100")
-                                    && recorder.Contains ("device Graphics 0.3.2.7"); }));
+                                    && recorder.Contains ("device Graphics 0.3.1.4"); }));
     EXPECT_TRUE (recorder.Contains ("detected"));
 
-    for (const auto& name : TestDevice::smPortNames)
+    for (const auto& name : portNames)
     {
         SCOPED_TRACE (name);
         EXPECT_EQ (platform->GetNumOpenInputs (name), 1);
         EXPECT_EQ (platform->GetNumOpenOutputs (name), 1);
-        EXPECT_GE (device->GetNumIdentityRequests (name), 1);
+        EXPECT_GE (device->GetNumIdentityRequests (ProcessorOf (name)), 1);
     }
 
     // Identified: the poll goes on reporting the device but asks nothing more.
@@ -273,13 +321,13 @@ TEST_F (ControllerTest, UnpluggedDeviceIsClosedAndNotAskedAgainUntilTheReset)
 {
     PlugInAndIdentify();
 
-    device->Unplug();
+    connection->UnplugAll();
     ASSERT_TRUE (RunUntil ([&]
                            { return recorder.Contains ("not detected"); }));
     EXPECT_EQ (OpenPorts(), 0);
 
     const auto requests = Requests();
-    device->Plug();
+    connection->Plug();
     recorder.Clear();
     ASSERT_TRUE (RunUntil ([&]
                            { return recorder.Count ("detected") >= 3; }));
@@ -288,7 +336,7 @@ TEST_F (ControllerTest, UnpluggedDeviceIsClosedAndNotAskedAgainUntilTheReset)
 
     controller->ResetUpdateStatus();
     ASSERT_TRUE (RunUntil ([&]
-                           { return recorder.Contains ("device Audio 0.3.2.7"); }));
+                           { return recorder.Contains ("device Audio 0.3.1.4"); }));
     EXPECT_EQ (OpenPorts(), 6);
 }
 
@@ -305,16 +353,18 @@ TEST_F (ControllerTest, OneMissingInputClosesEveryPort)
 
 TEST_F (ControllerTest, OnlyTheDevicesIdentityRepliesAreRead)
 {
-    device->SetAnswering (false);
-    device->Plug();
+    for (const auto& name : portNames)
+        device->SetReplyFault (ProcessorOf (name), EmulatedQorvan::ReplyFault::NoReply);
+
+    connection->Plug();
     MakeController();
     ASSERT_TRUE (RunUntil ([&]
                            { return platform->GetNumOpenInputs (controlPort) == 1 && Requests() >= 6; }));
 
     const juce::uint8 validVersion[4] = { 2, 0, 0, 1 };
     const juce::uint8 otherVersion[4] = { 9, 9, 9, 9 };
-    const auto valid = TestDevice::MakeIdentityReply (0x10, validVersion);
-    const auto other = TestDevice::MakeIdentityReply (0x10, otherVersion);
+    const auto valid = MakeIdentityReply (0x10, validVersion);
+    const auto other = MakeIdentityReply (0x10, otherVersion);
     const std::vector<juce::uint8> data (other.getSysExData(), other.getSysExData() + other.getSysExDataSize());
 
     const auto withData = [] (std::vector<juce::uint8> d)
@@ -393,7 +443,7 @@ TEST_F (ControllerTest, ReadsTheVersionOutOfTheReply)
     for (const auto& c : cases)
     {
         const juce::uint8 version[4] = { c.version[0], c.version[1], c.version[2], c.version[3] };
-        const auto reply = TestDevice::MakeIdentityReply (0x20, version);
+        const auto reply = MakeIdentityReply (0x20, version);
         const juce::Array<unsigned char> data (reply.getSysExData(), reply.getSysExDataSize());
 
         EXPECT_TRUE (controller->IsQV2DeviceInquiryReponse (data));
@@ -446,12 +496,13 @@ TEST_F (ControllerTest, RegularUpdateReportsInOrder)
     EXPECT_EQ (OnlyProgress (lines), ExpectedProgress (115, 115, true));
     EXPECT_EQ (lines.back(), ControllerRecorder::Progress (1, 1));
 
-    EXPECT_EQ (device->GetReceived (audioPort), ImagesOf (0, 3));
-    EXPECT_EQ (device->GetReceived (graphicsPort), ImagesOf (1, 2));
-    EXPECT_EQ (device->GetReceived (controlPort), ImageOf (4));
-
-    for (const auto& name : TestDevice::smPortNames)
-        EXPECT_FALSE (device->HasBrokenStream (name)) << name;
+    EXPECT_EQ (ReceivedOn (audioPort), ImagesOf (0, 3));
+    EXPECT_EQ (ReceivedOn (graphicsPort), ImagesOf (1, 2));
+    EXPECT_EQ (ReceivedOn (controlPort), ImageOf (4));
+    EXPECT_EQ (VerifiedOn (audioPort), 2);
+    EXPECT_EQ (VerifiedOn (graphicsPort), 2);
+    EXPECT_EQ (VerifiedOn (controlPort), 1);
+    EXPECT_EQ (Faults(), juce::StringArray());
 
     EXPECT_EQ (OpenPorts(), 0) << "the end of the update closes every port";
     EXPECT_TRUE (controller->IsUpdateInProgress());
@@ -463,7 +514,7 @@ TEST_F (ControllerTest, RegularUpdateReportsInOrder)
     EXPECT_FALSE (controller->IsUpdateInProgress());
     ASSERT_TRUE (RunUntil ([&]
                            { return recorder.Contains ("device Graphics 0.3.2.7"); }))
-        << "the poll takes the ports over again";
+        << "the poll takes the ports over again, and the device tells its new version";
 }
 
 TEST_F (ControllerTest, BrisenUpdateSendsTheApplicationsOnly)
@@ -491,9 +542,11 @@ TEST_F (ControllerTest, BrisenUpdateSendsTheApplicationsOnly)
     EXPECT_EQ (OnlyProgress (lines), ExpectedProgress (55, 55, true));
     EXPECT_EQ (lines.back(), ControllerRecorder::Progress (1, 1));
 
-    EXPECT_EQ (device->GetReceived (audioPort), ImageOf (0));
-    EXPECT_EQ (device->GetReceived (graphicsPort), ImageOf (1));
-    EXPECT_EQ (device->GetReceived (controlPort), ImageOf (4));
+    EXPECT_EQ (ReceivedOn (audioPort), ImageOf (0));
+    EXPECT_EQ (ReceivedOn (graphicsPort), ImageOf (1));
+    EXPECT_EQ (ReceivedOn (controlPort), ImageOf (4));
+    EXPECT_EQ (VerifiedOn (audioPort) + VerifiedOn (graphicsPort) + VerifiedOn (controlPort), 3);
+    EXPECT_EQ (Faults(), juce::StringArray());
     EXPECT_TRUE (catalogue->updates[2]->HasUpdateBeenSent());
     EXPECT_TRUE (catalogue->updates[3]->GetFirmwareIsSendingStatus());
     EXPECT_EQ (OpenPorts(), 0);
@@ -517,11 +570,12 @@ TEST_F (ControllerTest, AssetsWaitForTheirPortToBeFree)
                Concat ({ waiting, started, { "sending", "ControlFirmware Completed", "AudioFirmware Completed", "AudioAssets Started", "AudioAssets Completed", "GraphicsFirmware Completed", "GraphicsAssets Started", "GraphicsAssets Completed" } }));
     EXPECT_EQ (OnlyProgress (lines), ExpectedProgress (69, 69, true));
 
-    for (const auto& name : TestDevice::smPortNames)
-        EXPECT_FALSE (device->HasBrokenStream (name)) << name;
-
-    EXPECT_EQ (device->GetReceived (graphicsPort), ImagesOf (1, 2));
-    EXPECT_EQ (device->GetReceived (audioPort), ImagesOf (0, 3));
+    // The device saw one whole image after the other on each port, and verified all five.
+    EXPECT_EQ (Faults(), juce::StringArray());
+    EXPECT_EQ (ReceivedOn (graphicsPort), ImagesOf (1, 2));
+    EXPECT_EQ (ReceivedOn (audioPort), ImagesOf (0, 3));
+    EXPECT_EQ (VerifiedOn (audioPort), 2);
+    EXPECT_EQ (VerifiedOn (graphicsPort), 2);
 }
 
 TEST_F (ControllerTest, MissingPortAtTheStartAborts)
@@ -563,8 +617,8 @@ TEST_F (ControllerTest, MissingPortAtTheStartAborts)
         EXPECT_EQ (recorder.GetLines(), expected) << "nothing starts, and the poll waits for the reset";
         EXPECT_TRUE (controller->IsUpdateInProgress());
 
-        for (const auto& name : TestDevice::smPortNames)
-            EXPECT_EQ (device->GetNumPieces (name), 0) << name;
+        for (const auto& name : portNames)
+            EXPECT_EQ (PiecesOn (name), 0) << name;
     }
 }
 
@@ -605,7 +659,7 @@ TEST_F (ControllerTest, UnpluggingDuringTheUpdateAbortsIt)
         StartAfresh();
         UseCatalogue (c.brisen ? 20 : 25, 25, 30, 30, 5);
         PlugInAndIdentify();
-        device->UnplugAfterPieces (c.port, c.pieces);
+        device->UnplugAfterPieces (ProcessorOf (c.port), c.pieces, true);
 
         c.brisen ? controller->PerofrmBrisenModeUpdate() : controller->PerformRegularUpdate();
         ASSERT_TRUE (RunToEnd ([&]
@@ -619,7 +673,7 @@ TEST_F (ControllerTest, UnpluggingDuringTheUpdateAbortsIt)
         const auto lines = recorder.GetLines();
         EXPECT_TRUE (IsOneOf (WithoutAnyProgress (lines), Concat ({ waiting, started, { "sending" } }), c.between, aborted)) << Join (lines);
         EXPECT_EQ (OnlyProgress (lines), ExpectedProgress (pieces, total[c.brisen ? 0 : 1], false));
-        EXPECT_EQ (device->GetNumPieces (c.port), c.pieces);
+        EXPECT_EQ (PiecesOn (c.port), c.pieces);
         EXPECT_EQ (PiecesSent(), pieces);
         EXPECT_TRUE (controller->IsUpdateInProgress());
 
@@ -635,21 +689,21 @@ TEST_F (ControllerTest, ResetDuringTheUpdateStopsItQuietly)
     PlugInAndIdentify();
     controller->PerofrmBrisenModeUpdate();
     ASSERT_TRUE (RunUntil ([&]
-                           { return device->GetNumPieces (audioPort) >= 5; }));
+                           { return PiecesOn (audioPort) >= 5; }));
 
     recorder.Clear();
     controller->ResetUpdateStatus();
     EXPECT_EQ (recorder.GetLines(), (Lines { "not sending", ControllerRecorder::Progress (0, 1) }));
     EXPECT_FALSE (controller->IsUpdateInProgress());
 
-    const auto audioPieces = device->GetNumPieces (audioPort);
-    const auto graphicsPieces = device->GetNumPieces (graphicsPort);
+    const auto audioPieces = PiecesOn (audioPort);
+    const auto graphicsPieces = PiecesOn (graphicsPort);
 
     ASSERT_TRUE (RunUntil ([&]
-                           { return recorder.Contains ("device Control 0.0.4.1"); }))
+                           { return recorder.Contains ("device Audio 0.3.1.4"); }))
         << "searching again";
-    EXPECT_EQ (device->GetNumPieces (audioPort), audioPieces);
-    EXPECT_EQ (device->GetNumPieces (graphicsPort), graphicsPieces);
+    EXPECT_EQ (PiecesOn (audioPort), audioPieces + device->GetNumIdentityRequests (EmulatedQorvan::Audio)) << "only identity requests after the reset";
+    EXPECT_EQ (PiecesOn (graphicsPort), graphicsPieces + device->GetNumIdentityRequests (EmulatedQorvan::Graphics));
 
     const auto lines = recorder.GetLines (false);
 
@@ -671,7 +725,7 @@ TEST_F (ControllerTest, AnOutputThatFailsToOpenAbortsTheUpdate)
 
     EXPECT_EQ (recorder.GetLines(), Concat ({ waiting, started, { "sending" }, aborted }));
     EXPECT_FALSE (recorder.Contains ("AudioFirmware Completed"));
-    EXPECT_TRUE (device->GetReceived (audioPort).empty());
+    EXPECT_TRUE (ReceivedOn (audioPort).empty());
 }
 
 TEST_F (ControllerTest, ASecondStartDuringAnUpdateIsIgnored)
@@ -679,7 +733,7 @@ TEST_F (ControllerTest, ASecondStartDuringAnUpdateIsIgnored)
     PlugInAndIdentify();
     controller->PerofrmBrisenModeUpdate();
     ASSERT_TRUE (RunUntil ([&]
-                           { return device->GetNumPieces (audioPort) >= 3; }));
+                           { return PiecesOn (audioPort) >= 3; }));
 
     recorder.Clear();
     controller->PerformRegularUpdate();
@@ -688,8 +742,8 @@ TEST_F (ControllerTest, ASecondStartDuringAnUpdateIsIgnored)
     ASSERT_TRUE (RunToEnd ([&]
                            { return Ended(); }))
         << Join (recorder.GetLines());
-    EXPECT_EQ (device->GetReceived (audioPort), ImageOf (0));
-    EXPECT_FALSE (device->HasBrokenStream (audioPort));
+    EXPECT_EQ (ReceivedOn (audioPort), ImageOf (0));
+    EXPECT_EQ (Faults(), juce::StringArray());
 }
 
 TEST_F (ControllerTest, UnknownStatusWordsAndNamesChangeNothing)
@@ -729,15 +783,16 @@ TEST (ControllerWithTheRealImages, BrisenModeDeliversEveryByte)
     HeadlessApplication application (std::move (owned));
     application.AddAllFirmware();
 
-    TestDevice device (platform);
-    device.Plug();
+    EmulatedQorvan device;
+    VirtualQorvanConnection connection (platform, device);
     ControllerRecorder recorder;
     Controller controller (application.mMidiManager, application.mFirmwareUpdates);
     controller.AddListener (&recorder);
     ASSERT_TRUE (RunUntil ([&]
-                           { return recorder.Contains ("device Graphics 0.3.2.7"); }));
+                           { return recorder.Contains ("device Graphics 0.3.1.4"); }));
 
     recorder.Clear();
+    device.ClearRecords();
     controller.PerofrmBrisenModeUpdate();
     ASSERT_TRUE (RunUntil ([&]
                            { return recorder.Contains (ControllerRecorder::Progress (1, 1)) || recorder.Contains ("ControlFirmware Aborted"); },
@@ -760,12 +815,16 @@ TEST (ControllerWithTheRealImages, BrisenModeDeliversEveryByte)
         return bytes;
     };
 
-    EXPECT_EQ (device.GetReceived (audioPort), imageOf (0));
-    EXPECT_EQ (device.GetReceived (graphicsPort), imageOf (1));
-    EXPECT_EQ (device.GetReceived (controlPort), imageOf (4));
-    EXPECT_EQ (device.GetNumPieces (audioPort), 1351);
-    EXPECT_EQ (device.GetNumPieces (controlPort), 125);
+    EXPECT_EQ (device.GetBytesReceived (EmulatedQorvan::Audio), imageOf (0));
+    EXPECT_EQ (device.GetBytesReceived (EmulatedQorvan::Graphics), imageOf (1));
+    EXPECT_EQ (device.GetBytesReceived (EmulatedQorvan::Control), imageOf (4));
+    EXPECT_EQ (device.GetPieces (EmulatedQorvan::Audio).size(), 1351u);
+    EXPECT_EQ (device.GetPieces (EmulatedQorvan::Control).size(), 125u);
 
-    for (const auto& name : TestDevice::smPortNames)
-        EXPECT_FALSE (device.HasBrokenStream (name)) << name;
+    // The device checks each image against the one it expects: every byte, in order.
+    for (const auto processor : { EmulatedQorvan::Control, EmulatedQorvan::Audio, EmulatedQorvan::Graphics })
+    {
+        EXPECT_EQ (device.GetNumImagesVerified (processor), 1) << processor;
+        EXPECT_EQ (AllFaults (device, processor), juce::StringArray()) << processor;
+    }
 }

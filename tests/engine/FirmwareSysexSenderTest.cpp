@@ -1,6 +1,6 @@
 #include "engine/FirmwareSysexSender.h"
 #include "EngineTestSupport.h"
-#include "TestDevice.h"
+#include "tools/emulator/VirtualQorvanConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -65,15 +65,17 @@ protected:
         auto owned = std::make_unique<VirtualMidiPlatform>();
         platform = owned.get();
         manager = std::make_unique<MidiManager> (std::move (owned));
-        device = std::make_unique<TestDevice> (*platform);
-        device->Plug();
+        connection = std::make_unique<VirtualQorvanConnection> (*platform, device);
     }
 
     ~FirmwareSysexSenderTest() override
     {
-        device.reset();
+        connection.reset();
         manager.reset();
     }
+
+    std::vector<juce::uint8> Received() const { return device.GetBytesReceived (EmulatedQorvan::Audio); }
+    int Pieces() const { return (int) device.GetPieces (EmulatedQorvan::Audio).size(); }
 
     std::unique_ptr<FirmwareUpdate> MakeUpdate (const std::vector<unsigned char>& bytes)
     {
@@ -92,9 +94,10 @@ protected:
         return sends;
     }
 
+    EmulatedQorvan device;
     VirtualMidiPlatform* platform = nullptr;
     std::unique_ptr<MidiManager> manager;
-    std::unique_ptr<TestDevice> device;
+    std::unique_ptr<VirtualQorvanConnection> connection;
     SenderRecorder recorder;
 };
 } // namespace
@@ -133,15 +136,15 @@ TEST_F (FirmwareSysexSenderTest, SendsEveryChunkUnchangedThenCompletes)
 
         EXPECT_EQ (sends.front().front(), 0xf0);
         EXPECT_EQ (sends.back().back(), 0xf7);
-        EXPECT_EQ (device->GetReceived (audioPort), std::vector<juce::uint8> (image.begin(), image.end()));
-        EXPECT_FALSE (device->HasBrokenStream (audioPort));
+        EXPECT_EQ (Received(), std::vector<juce::uint8> (image.begin(), image.end()));
+        EXPECT_EQ (StreamFaults (device, EmulatedQorvan::Audio), juce::StringArray());
 
         EXPECT_FALSE (sender.isTimerRunning());
         EXPECT_FALSE (sender.IsUpdateBeingSent());
         EXPECT_TRUE (sender.HasUpdateBeenSent());
         EXPECT_FALSE (sender.HasChunksLeft());
 
-        device->ClearReceived();
+        device.ClearRecords();
     }
 }
 
@@ -209,10 +212,9 @@ TEST_F (FirmwareSysexSenderTest, APortThatGoesAwayEndsTheTransferWithError)
         SCOPED_TRACE (unplugAfter);
         // The dead output of the last round would stay open under the port's name.
         manager->RemoveMidiOutputDevice (audioPort);
-        device->ClearReceived();
-        device->Unplug();
-        device->Plug();
-        device->UnplugAfterPieces (audioPort, unplugAfter);
+        connection->Plug();
+        device.ClearRecords();
+        device.UnplugAfterPieces (EmulatedQorvan::Audio, unplugAfter, true);
         platform->ClearSentMessages();
         recorder.reports.clear();
 
@@ -249,7 +251,7 @@ TEST_F (FirmwareSysexSenderTest, APieceThatNoOutputTookIsAnError)
                            { return recorder.Has ("Error"); }));
     RunFor (50);
     EXPECT_EQ (recorder.Statuses(), Expected (0, "Error"));
-    EXPECT_TRUE (device->GetReceived (audioPort).empty());
+    EXPECT_TRUE (Received().empty());
     EXPECT_FALSE (sender.isTimerRunning());
     EXPECT_TRUE (sender.IsUpdateBeingSent());
     EXPECT_FALSE (sender.HasUpdateBeenSent());
@@ -269,13 +271,13 @@ TEST_F (FirmwareSysexSenderTest, AbortStopsQuietlyAndLeavesThePortsAlone)
     EXPECT_TRUE (manager->MidiOutputDeviceIsOpen (audioPort));
 
     ASSERT_TRUE (RunUntil ([&]
-                           { return device->GetNumPieces (audioPort) >= 5; }));
+                           { return Pieces() >= 5; }));
     sender.Abort();
-    const auto piecesAtAbort = device->GetNumPieces (audioPort);
+    const auto piecesAtAbort = Pieces();
     const auto reportsAtAbort = recorder.reports.size();
 
     RunFor (60);
-    EXPECT_EQ (device->GetNumPieces (audioPort), piecesAtAbort);
+    EXPECT_EQ (Pieces(), piecesAtAbort);
     EXPECT_EQ (recorder.reports.size(), reportsAtAbort);
     EXPECT_FALSE (sender.IsUpdateBeingSent());
     EXPECT_FALSE (sender.HasUpdateBeenSent());
@@ -304,7 +306,7 @@ TEST_F (FirmwareSysexSenderTest, SendAgainStartsOverAtTheFirstChunk)
 
     auto twice = std::vector<juce::uint8> (image.begin(), image.end());
     twice.insert (twice.end(), image.begin(), image.end());
-    EXPECT_EQ (device->GetReceived (audioPort), twice);
+    EXPECT_EQ (Received(), twice);
 }
 
 TEST_F (FirmwareSysexSenderTest, WithoutListenerOrImage)
@@ -315,7 +317,7 @@ TEST_F (FirmwareSysexSenderTest, WithoutListenerOrImage)
     silent.Send();
     ASSERT_TRUE (RunUntil ([&]
                            { return silent.HasUpdateBeenSent(); }));
-    EXPECT_EQ (device->GetReceived (audioPort), std::vector<juce::uint8> (image.begin(), image.end()));
+    EXPECT_EQ (Received(), std::vector<juce::uint8> (image.begin(), image.end()));
 
     const FirmwareSysexSender empty (nullptr, *manager, &recorder);
     EXPECT_EQ (empty.GetFirmwareUpdateName(), juce::String());
