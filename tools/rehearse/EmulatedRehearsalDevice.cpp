@@ -1,0 +1,86 @@
+#include "EmulatedRehearsalDevice.h"
+
+EmulatedRehearsalDevice::EmulatedRehearsalDevice() = default;
+
+EmulatedRehearsalDevice::~EmulatedRehearsalDevice()
+{
+    Disconnect();
+}
+
+std::unique_ptr<MidiPlatform> EmulatedRehearsalDevice::CreatePlatform()
+{
+    jassert (mPlatform == nullptr);
+    auto platform = std::make_unique<VirtualMidiPlatform>();
+    mPlatform = platform.get();
+    return platform;
+}
+
+bool EmulatedRehearsalDevice::Connect (juce::String& error)
+{
+    if (mPlatform == nullptr)
+    {
+        error = "the platform has not been made";
+        return false;
+    }
+
+    mConnection = std::make_unique<VirtualQorvanConnection> (*mPlatform, mDevice);
+    return true;
+}
+
+void EmulatedRehearsalDevice::Disconnect()
+{
+    mConnection.reset();
+}
+
+void EmulatedRehearsalDevice::UnplugAfterPieces (const juce::String& portName, int pieces)
+{
+    EmulatedQorvan::Processor processor;
+
+    if (FindProcessor (portName, processor))
+        mDevice.UnplugAfterPieces (processor, pieces, true);
+}
+
+void EmulatedRehearsalDevice::ClearRecords()
+{
+    mDevice.ClearRecords();
+}
+
+RehearsalDevice::PortRecord EmulatedRehearsalDevice::GetRecord (const juce::String& portName)
+{
+    PortRecord record;
+    EmulatedQorvan::Processor processor;
+
+    if (! FindProcessor (portName, processor))
+        return record;
+
+    record.bytes = mDevice.GetBytesReceived (processor);
+    record.imagesVerified = mDevice.GetNumImagesVerified (processor);
+
+    for (const auto& piece : mDevice.GetPieces (processor))
+        record.pieces.push_back ({ piece.size, piece.timeMs });
+
+    for (const auto& image : mDevice.GetImages (processor))
+        if (! image.verified)
+            record.problems.add ("image of kind " + juce::String (image.kind) + " at byte " + juce::String (image.offset) + " not verified"
+                                 + (image.problem.isNotEmpty() ? ": " + image.problem : juce::String()));
+
+    for (const auto& fault : mDevice.GetErrors())
+        if (fault.port == processor)
+            record.problems.add (fault.what + " at byte " + juce::String (fault.offset));
+
+    return record;
+}
+
+bool EmulatedRehearsalDevice::FindProcessor (const juce::String& portName, EmulatedQorvan::Processor& processor)
+{
+    for (int i = 0; i < EmulatedQorvan::smNumProcessors; ++i)
+    {
+        if (EmulatedQorvan::GetPortName ((EmulatedQorvan::Processor) i) == portName)
+        {
+            processor = (EmulatedQorvan::Processor) i;
+            return true;
+        }
+    }
+
+    return false;
+}

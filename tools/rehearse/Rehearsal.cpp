@@ -1,0 +1,363 @@
+#include "Rehearsal.h"
+
+#include "RehearsalApplication.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const char* const portNames[] = { "Qorvan mkII Control", "Qorvan mkII Audio", "Qorvan mkII Graphics" };
+const char* const processorNames[] = { "control", "audio", "graphics" };
+
+// Ticks of the longest chain of transfers: the applications, then the assets after them.
+constexpr int brisenTicks = 1352;
+constexpr int regularTicks = 18802;
+constexpr double tickSeconds = 0.006;
+
+/** To the millisecond or the thousandth. */
+double Rounded (double value)
+{
+    return std::round (value * 1000.0) / 1000.0;
+}
+
+/** One line of JSON, numbers with three decimals at most (JUCE's writer gives every digit). */
+juce::String ToJson (const juce::var& value)
+{
+    if (auto* object = value.getDynamicObject())
+    {
+        juce::StringArray members;
+
+        for (const auto& property : object->getProperties())
+            members.add (juce::JSON::toString (property.name.toString()) + ": " + ToJson (property.value));
+
+        return "{" + members.joinIntoString (", ") + "}";
+    }
+
+    if (auto* array = value.getArray())
+    {
+        juce::StringArray items;
+
+        for (const auto& item : *array)
+            items.add (ToJson (item));
+
+        return "[" + items.joinIntoString (", ") + "]";
+    }
+
+    if (value.isDouble())
+    {
+        auto text = juce::String (value.operator double(), 3);
+
+        if (text.containsChar ('.'))
+            text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+
+        return text;
+    }
+
+    return juce::JSON::toString (value, true);
+}
+} // namespace
+
+Rehearsal::Rehearsal (const RehearsalOptions& options)
+    : mOptions (options)
+{
+}
+
+Rehearsal::~Rehearsal()
+{
+    // The controller lets go of the manager, the device of the platform, before the manager goes.
+    mController.reset();
+
+    if (mDevice != nullptr)
+        mDevice->Disconnect();
+
+    mApplication.reset();
+}
+
+void Rehearsal::Log (const juce::String& text) const
+{
+    std::cerr << text << std::endl;
+}
+
+bool Rehearsal::RunUntil (const std::function<bool()>& done, double timeoutSeconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return done();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    return true;
+}
+
+int Rehearsal::Run()
+{
+    const bool brisen = mOptions.mode == "brisen";
+    const double nominalSeconds = (brisen ? brisenTicks : regularTicks) * tickSeconds;
+
+    auto summary = std::make_unique<juce::DynamicObject>();
+    summary->setProperty ("mode", mOptions.mode);
+    summary->setProperty ("outcome", "aborted");
+    summary->setProperty ("platform", mOptions.platform);
+
+    const auto finish = [&] (const juce::String& outcome, const juce::String& error)
+    {
+        summary->setProperty ("outcome", outcome);
+
+        if (error.isNotEmpty())
+            summary->setProperty ("error", error);
+
+        mSummary = ToJson (juce::var (summary.release()));
+    };
+
+    juce::String error;
+
+    if (mOptions.unplugPort.isNotEmpty() && ! juce::StringArray (portNames, 3).contains (mOptions.unplugPort))
+    {
+        finish ("aborted", "the device has no port " + mOptions.unplugPort.quoted());
+        return 2;
+    }
+
+    mDevice = RehearsalDevice::Create (mOptions.platform, error);
+
+    if (mDevice == nullptr)
+    {
+        finish ("aborted", error);
+        return 2;
+    }
+
+    mApplication = std::make_unique<RehearsalApplication> (mDevice->CreatePlatform());
+    auto& catalogue = mApplication->GetFirmwareUpdates();
+
+    // Plugged in after the controller exists, as a user would.
+    mController = std::make_unique<Controller> (mApplication->GetMidiManager(), catalogue);
+    mController->AddListener (this);
+
+    if (! mDevice->Connect (error))
+    {
+        finish ("aborted", error);
+        return 2;
+    }
+
+    Log ("rehearse: device plugged in, reading the versions");
+
+    const auto versionsToVar = [this]
+    {
+        auto versions = std::make_unique<juce::DynamicObject>();
+
+        for (const auto& [type, text] : mVersions)
+            versions->setProperty (processorNames[type], text);
+
+        return juce::var (versions.release());
+    };
+
+    const bool versionsRead = RunUntil ([this]
+                                        { return HaveAllVersions(); },
+                                        10.0);
+    summary->setProperty ("versions", versionsToVar());
+
+    if (! versionsRead)
+    {
+        finish ("aborted", "the device did not tell all three versions");
+        return 1;
+    }
+
+    // What the update button does before its dialog; then the update, as the dialog's OK starts it.
+    mController->SetFirmwareVersionSearching (false);
+    mDevice->ClearRecords();
+
+    if (mOptions.unplugPort.isNotEmpty())
+    {
+        mDevice->UnplugAfterPieces (mOptions.unplugPort, mOptions.unplugAfterPieces);
+        summary->setProperty ("unplug", mOptions.unplugPort + ":" + juce::String (mOptions.unplugAfterPieces));
+    }
+
+    Log ("rehearse: " + mOptions.mode + " update, nominally " + juce::String (nominalSeconds, 1) + " s");
+    mStartMs = juce::Time::getMillisecondCounterHiRes();
+
+    if (brisen)
+        mController->PerofrmBrisenModeUpdate();
+    else
+        mController->PerformRegularUpdate();
+
+    const bool ended = RunUntil ([this]
+                                 { return mCompleted || mAborted; },
+                                 nominalSeconds * 4.0 + 30.0);
+    const auto durationSeconds = (juce::Time::getMillisecondCounterHiRes() - mStartMs) / 1000.0;
+
+    // Let whatever is still on its way arrive before the ports are read.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    std::map<juce::String, RehearsalDevice::PortRecord> records;
+    auto ports = std::make_unique<juce::DynamicObject>();
+    bool allVerified = true;
+
+    for (const auto* name : portNames)
+    {
+        int imagesExpected = 0;
+
+        for (auto* update : catalogue)
+            if (update->GetDeviceName() == name && ! (brisen && update->GetFirmwareUpdateName().contains ("Assets")))
+                ++imagesExpected;
+
+        records[name] = mDevice->GetRecord (name);
+        ports->setProperty (name, DescribePort (name, records[name], imagesExpected, allVerified));
+    }
+
+    summary->setProperty ("ports", juce::var (ports.release()));
+    summary->setProperty ("duration_s", Rounded (durationSeconds));
+    summary->setProperty ("nominal_s", Rounded (nominalSeconds));
+    summary->setProperty ("ratio", Rounded (durationSeconds / nominalSeconds));
+
+    if (mOptions.captureDirectory.isNotEmpty() && ! Capture (records, error))
+    {
+        finish (mCompleted ? "completed" : "aborted", error);
+        return 1;
+    }
+
+    // What a user sees next: the dialog is dismissed, and the updater asks for the versions again.
+    if (mCompleted)
+    {
+        mVersions.clear();
+        mController->ResetUpdateStatus();
+        RunUntil ([this]
+                  { return HaveAllVersions(); },
+                  5.0);
+        summary->setProperty ("versions_after", versionsToVar());
+    }
+
+    if (! ended)
+    {
+        finish ("aborted", "the update did not end in time");
+        return 1;
+    }
+
+    finish (mCompleted ? "completed" : "aborted",
+            ! mCompleted ? "the update was aborted" : (allVerified ? juce::String() : "not every image was verified"));
+    return mCompleted && allVerified ? 0 : 1;
+}
+
+juce::var Rehearsal::DescribePort (const juce::String& portName, const RehearsalDevice::PortRecord& record, int imagesExpected, bool& allVerified) const
+{
+    juce::ignoreUnused (portName);
+    auto port = std::make_unique<juce::DynamicObject>();
+
+    std::vector<double> gaps;
+
+    for (size_t i = 1; i < record.pieces.size(); ++i)
+        gaps.push_back (record.pieces[i].timeMs - record.pieces[i - 1].timeMs);
+
+    std::sort (gaps.begin(), gaps.end());
+
+    // Nearest rank.
+    const auto percentile = [&gaps] (double p)
+    {
+        if (gaps.empty())
+            return 0.0;
+
+        const auto rank = (size_t) std::ceil (p / 100.0 * (double) gaps.size());
+        return gaps[juce::jlimit ((size_t) 0, gaps.size() - 1, rank == 0 ? 0 : rank - 1)];
+    };
+
+    auto gap = std::make_unique<juce::DynamicObject>();
+    gap->setProperty ("min", Rounded (gaps.empty() ? 0.0 : gaps.front()));
+    gap->setProperty ("p50", Rounded (percentile (50.0)));
+    gap->setProperty ("p99", Rounded (percentile (99.0)));
+    gap->setProperty ("max", Rounded (gaps.empty() ? 0.0 : gaps.back()));
+
+    juce::Array<juce::var> problems;
+
+    for (const auto& problem : record.problems)
+        problems.add (problem);
+
+    port->setProperty ("images_verified", record.imagesVerified);
+    port->setProperty ("images_expected", imagesExpected);
+    port->setProperty ("bytes", (juce::int64) record.bytes.size());
+    port->setProperty ("pieces", (int) record.pieces.size());
+    port->setProperty ("gap_ms", juce::var (gap.release()));
+    port->setProperty ("problems", problems);
+
+    if (record.imagesVerified != imagesExpected || ! record.problems.isEmpty())
+        allVerified = false;
+
+    return juce::var (port.release());
+}
+
+bool Rehearsal::Capture (const std::map<juce::String, RehearsalDevice::PortRecord>& records, juce::String& error) const
+{
+    const juce::File directory = juce::File::getCurrentWorkingDirectory().getChildFile (mOptions.captureDirectory);
+
+    if (! directory.createDirectory())
+    {
+        error = "cannot make " + directory.getFullPathName();
+        return false;
+    }
+
+    juce::String csv ("port,index,bytes,time_ms\n");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& record = records.at (portNames[i]);
+        const auto file = directory.getChildFile (juce::String (processorNames[i]) + ".bin");
+
+        if (! file.replaceWithData (record.bytes.data(), record.bytes.size()))
+        {
+            error = "cannot write " + file.getFullPathName();
+            return false;
+        }
+
+        for (size_t p = 0; p < record.pieces.size(); ++p)
+            csv << portNames[i] << "," << (int) p << "," << record.pieces[p].size << ","
+                << juce::String (record.pieces[p].timeMs - mStartMs, 3) << "\n";
+    }
+
+    if (! directory.getChildFile ("pieces.csv").replaceWithText (csv))
+    {
+        error = "cannot write pieces.csv";
+        return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+void Rehearsal::UtilityFirmwareUpdateVersionChange (Controller::FirmwareTypes, const juce::String&) {}
+
+void Rehearsal::UserFirmwareUpdateVersionChanged (Controller::FirmwareTypes type, const juce::String& version)
+{
+    if (type >= Controller::Control && type <= Controller::Graphics)
+        mVersions[(int) type] = version;
+}
+
+void Rehearsal::HardwareDetectionStatusChanged (bool) {}
+
+void Rehearsal::ProgressAmountChanged (const double& progress)
+{
+    if (progress >= 1.0)
+        mCompleted = true;
+
+    if (progress >= mLastLoggedProgress + 0.1 || progress >= 1.0)
+    {
+        mLastLoggedProgress = progress;
+        Log ("rehearse: " + juce::String (juce::roundToInt (progress * 100.0)) + " % after "
+             + juce::String ((juce::Time::getMillisecondCounterHiRes() - mStartMs) / 1000.0, 1) + " s");
+    }
+}
+
+void Rehearsal::SendingUpdateStatusChanged (bool) {}
+
+void Rehearsal::UpdateStatusChanged (Controller::Updates item, Controller::FirmwareUpdateStatus status)
+{
+    static const char* const items[] = { "Control Firmware", "Audio Application Firmware", "Audio Assets", "Graphics Application Firmware", "Graphics Assets" };
+    static const char* const statuses[] = { "waiting", "started", "completed", "sending", "aborted" };
+
+    if (status == Controller::Aborted)
+        mAborted = true;
+
+    if (status != Controller::Waiting)
+        Log (juce::String ("rehearse: ") + items[item] + " " + statuses[status]);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "midi/MidiPlatform.h"
+
+#include <memory>
+#include <vector>
+
+/**
+    The device side of a rehearsal: the MIDI platform the updater runs on, and the device behind
+    it that receives the firmware and checks it.
+
+    The virtual edition keeps the emulated device in this process. An edition on a real MIDI
+    service (the ALSA sequencer, say) hands out that platform and reads what the device found from
+    wherever the device's own process writes it; only Create knows which one is used.
+*/
+class RehearsalDevice
+{
+public:
+    /** One message a port took from the updater. */
+    struct Piece
+    {
+        int size = 0;
+
+        /** juce::Time::getMillisecondCounterHiRes() when it arrived. */
+        double timeMs = 0.0;
+    };
+
+    /** What one port took since ClearRecords. */
+    struct PortRecord
+    {
+        std::vector<juce::uint8> bytes;
+        std::vector<Piece> pieces;
+        int imagesVerified = 0;
+
+        /** Faults the device found in the port's stream or its images. */
+        juce::StringArray problems;
+    };
+
+    virtual ~RehearsalDevice() = default;
+
+    /** The platform for the updater's MIDI manager; called once, before Connect. */
+    virtual std::unique_ptr<MidiPlatform> CreatePlatform() = 0;
+
+    /** Plugs the device in; the manager that owns the platform exists by now. */
+    virtual bool Connect (juce::String& error) = 0;
+
+    /** Takes the device away from the platform; called before the manager goes. */
+    virtual void Disconnect() = 0;
+
+    /** Unplugs the whole device once the port has taken so many pieces (counted from ClearRecords). */
+    virtual void UnplugAfterPieces (const juce::String& portName, int pieces) = 0;
+
+    /** Forgets what the ports took so far (the identity requests before an update). */
+    virtual void ClearRecords() = 0;
+
+    /** What the port took, once the update has ended. */
+    virtual PortRecord GetRecord (const juce::String& portName) = 0;
+
+    /** The device side for a platform name: "virtual"; null with error set for any other. */
+    static std::unique_ptr<RehearsalDevice> Create (const juce::String& platformName, juce::String& error);
+};

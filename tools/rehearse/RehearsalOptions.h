@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** What the rehearsal was asked to do, read from its command line. */
+struct RehearsalOptions
+{
+    /** "regular" or "brisen". */
+    juce::String mode = "regular";
+
+    /** Where the device side lives: "virtual" (in this process) or, later, "alsa". */
+    juce::String platform = "virtual";
+
+    /** Folder for the captured bytes; empty for none. */
+    juce::String captureDirectory;
+
+    /** Unplug the whole device once this port has taken so many pieces; empty port for never. */
+    juce::String unplugPort;
+    int unplugAfterPieces = 0;
+
+    /** Reads the arguments (without the program's name); false with error set when they are wrong. */
+    bool Parse (const juce::StringArray& arguments, juce::String& error);
+
+    static juce::String GetUsage();
+};
