@@ -9,9 +9,10 @@
     The device side of a rehearsal: the MIDI platform the updater runs on, and the device behind
     it that receives the firmware and checks it.
 
-    The virtual edition keeps the emulated device in this process. An edition on a real MIDI
-    service (the ALSA sequencer, say) hands out that platform and reads what the device found from
-    wherever the device's own process writes it; only Create knows which one is used.
+    The virtual edition keeps the emulated device in this process. The ALSA edition runs the
+    updater on the sequencer and the emulated device as a client of it in a process of its own,
+    and reads what the device found from the report that process writes. Only Create knows which
+    one is used.
 */
 class RehearsalDevice
 {
@@ -56,6 +57,7 @@ public:
     /** What the port took, once the update has ended. */
     virtual PortRecord GetRecord (const juce::String& portName) = 0;
 
-    /** The device side for a platform name: "virtual"; null with error set for any other. */
+    /** The device side for a platform name: "virtual", or "alsa" on Linux; null with error set
+        for any other. */
     static std::unique_ptr<RehearsalDevice> Create (const juce::String& platformName, juce::String& error);
 };

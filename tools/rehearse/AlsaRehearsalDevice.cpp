@@ -1,0 +1,135 @@
+#include "AlsaRehearsalDevice.h"
+
+#include "midi/AlsaMidiPlatform.h"
+
+namespace
+{
+const char* const portNames[] = { "Qorvan mkII Control", "Qorvan mkII Audio", "Qorvan mkII Graphics" };
+}
+
+AlsaRehearsalDevice::AlsaRehearsalDevice()
+    : mReportDirectory ("qv2-rehearse")
+{
+}
+
+AlsaRehearsalDevice::~AlsaRehearsalDevice()
+{
+    Disconnect();
+    mReportDirectory.getFile().deleteRecursively();
+}
+
+std::unique_ptr<MidiPlatform> AlsaRehearsalDevice::CreatePlatform()
+{
+    return std::make_unique<AlsaMidiPlatform>();
+}
+
+juce::String AlsaRehearsalDevice::FindEmulator()
+{
+    const auto named = juce::SystemStats::getEnvironmentVariable ("QV2_ALSA_EMULATOR", {});
+
+    if (named.isNotEmpty())
+        return named;
+
+    // Beside the rehearsal once installed, or in its own folder of the build; else from PATH.
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+
+    for (const auto& candidate : { self.getSiblingFile ("qv2-alsa-emulator"),
+                                   self.getParentDirectory().getSiblingFile ("alsa-emulator").getChildFile ("qv2-alsa-emulator") })
+        if (candidate.existsAsFile())
+            return candidate.getFullPathName();
+
+    return "qv2-alsa-emulator";
+}
+
+bool AlsaRehearsalDevice::Connect (juce::String& error)
+{
+    return mEmulator.Start (FindEmulator(), error);
+}
+
+void AlsaRehearsalDevice::Disconnect()
+{
+    mEmulator.Stop();
+}
+
+int AlsaRehearsalDevice::IndexOf (const juce::String& portName)
+{
+    for (int i = 0; i < 3; ++i)
+        if (portName == portNames[i])
+            return i;
+
+    return -1;
+}
+
+void AlsaRehearsalDevice::UnplugAfterPieces (const juce::String& portName, int pieces)
+{
+    juce::String error;
+
+    if (const auto index = IndexOf (portName); index >= 0)
+        if (! mEmulator.Command ("unplug " + juce::String (index) + " " + juce::String (pieces), 5000, error))
+            std::cerr << "rehearse: " << error << std::endl;
+}
+
+void AlsaRehearsalDevice::ClearRecords()
+{
+    juce::String error;
+
+    if (! mEmulator.Command ("clear", 5000, error))
+        std::cerr << "rehearse: " << error << std::endl;
+
+    mHaveReport = false;
+}
+
+bool AlsaRehearsalDevice::ReadReport()
+{
+    const auto directory = mReportDirectory.getFile();
+    juce::String error;
+
+    if (! mEmulator.Command ("report " + directory.getFullPathName(), 30000, error))
+    {
+        std::cerr << "rehearse: no report from the emulator: " << error << std::endl;
+        return false;
+    }
+
+    const auto report = juce::JSON::parse (directory.getChildFile ("report.json"));
+
+    for (int i = 0; i < 3; ++i)
+    {
+        PortRecord record;
+        const auto port = report[portNames[i]];
+
+        juce::MemoryBlock bytes;
+        directory.getChildFile (juce::String (i) + ".bin").loadFileAsData (bytes);
+        record.bytes.assign ((const juce::uint8*) bytes.getData(), (const juce::uint8*) bytes.getData() + bytes.getSize());
+        record.imagesVerified = (int) port["images_verified"];
+
+        if (auto* pieces = port["pieces"].getArray())
+            for (const auto& piece : *pieces)
+                record.pieces.push_back ({ (int) piece[0], (double) piece[1] });
+
+        if (auto* problems = port["problems"].getArray())
+            for (const auto& problem : *problems)
+                record.problems.add (problem.toString());
+
+        if (! port.isObject())
+            record.problems.add ("the emulator's report does not name this port");
+
+        mRecords[portNames[i]] = std::move (record);
+    }
+
+    return true;
+}
+
+RehearsalDevice::PortRecord AlsaRehearsalDevice::GetRecord (const juce::String& portName)
+{
+    if (! mHaveReport)
+        mHaveReport = ReadReport();
+
+    if (! mHaveReport)
+    {
+        PortRecord missing;
+        missing.problems.add ("the emulator wrote no report");
+        return missing;
+    }
+
+    return mRecords[portName];
+}
