@@ -34,6 +34,9 @@ public:
 
     ~JuceInput() override
     {
+        if (mInputStarted)
+            mInput->stop();
+
         Stop();
         mInput = nullptr;
     }
@@ -42,19 +45,22 @@ public:
 
     juce::String GetName() const override { return mName; }
 
+    // JUCE's input keeps running from the first Start on, so that what arrives while delivery is
+    // stopped for a moment is kept and delivered once it starts again.
     void Start() override
     {
         if (! isThreadRunning())
             startThread();
 
-        mInput->start();
+        if (! mInputStarted)
+        {
+            mInput->start();
+            mInputStarted = true;
+        }
     }
 
     void Stop() override
     {
-        if (mInput != nullptr)
-            mInput->stop();
-
         if (juce::Thread::getCurrentThreadId() == getThreadId())
             signalThreadShouldExit();
         else
@@ -100,6 +106,7 @@ private:
     const juce::String mName;
     MidiPlatform::InputCallback* const mCallback;
     std::unique_ptr<juce::MidiInput> mInput;
+    bool mInputStarted = false;
     juce::CriticalSection mQueueLock;
     std::deque<juce::MidiMessage> mQueue;
 };

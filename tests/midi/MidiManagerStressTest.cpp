@@ -24,6 +24,7 @@ public:
         if (mAlive != smAlive)
             ++callsOnDeadListeners;
 
+        const InDelivery inDelivery (mInDelivery);
         const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
 
         if (! lock.lockWasGained())
@@ -35,15 +36,27 @@ public:
     }
 
     int GetCalls() const { return mCalls; }
+    bool IsInDelivery() const { return mInDelivery > 0; }
 
 private:
+    struct InDelivery
+    {
+        explicit InDelivery (std::atomic<int>& count)
+            : mCount (count) { ++mCount; }
+
+        ~InDelivery() { --mCount; }
+
+        std::atomic<int>& mCount;
+    };
+
     static constexpr int smAlive = 0x51a9;
     std::atomic<int> mAlive { smAlive };
     int mCalls = 0;
+    std::atomic<int> mInDelivery { 0 };
     std::unique_ptr<int[]> mSeen { new int[16]() };
 };
 
-/** Ends the run if the test hangs: a deadlock shows as an abort within the minute, not a timeout. */
+/** Ends the run if the test hangs: a deadlock shows as an abort in two minutes, not a timeout. */
 class Watchdog : private juce::Thread
 {
 public:
@@ -90,8 +103,8 @@ public:
                        {
                            mSent += platform.SendToHost (name, message);
 
-                           if (mSent % 64 == 0)
-                               std::this_thread::yield();
+                           // Steady, not flat out: each one needs a turn of the message thread.
+                           juce::Thread::sleep (1);
                        } })
     {
     }
@@ -118,9 +131,9 @@ private:
 TEST (MidiManagerStress, ListenersComeAndGoAndTheManagerGoesWhileRepliesPourIn)
 {
     const juce::String audio ("Qorvan mkII Audio");
-    Watchdog watchdog (60000);
+    Watchdog watchdog (120000);
     callsOnDeadListeners = 0;
-    int delivered = 0, sent = 0;
+    int delivered = 0, sent = 0, removedDuringDelivery = 0;
 
     for (int round = 0; round < 8; ++round)
     {
@@ -146,6 +159,9 @@ TEST (MidiManagerStress, ListenersComeAndGoAndTheManagerGoesWhileRepliesPourIn)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
                 // Most often while a delivery to it waits for this very thread.
+                if (visitor->IsInDelivery())
+                    ++removedDuringDelivery;
+
                 manager->RemoveListener (visitor.get());
                 delivered += visitor->GetCalls();
             }
@@ -167,5 +183,7 @@ TEST (MidiManagerStress, ListenersComeAndGoAndTheManagerGoesWhileRepliesPourIn)
 
     EXPECT_EQ (callsOnDeadListeners.load(), 0);
     EXPECT_GT (sent, 1000);
+    EXPECT_GT (removedDuringDelivery, 0);
+    std::printf ("%d replies queued, %d delivered, %d of 320 removals during a delivery\n", sent, delivered, removedDuringDelivery);
     EXPECT_GT (delivered, 0);
 }

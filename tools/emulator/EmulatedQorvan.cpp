@@ -203,8 +203,26 @@ void EmulatedQorvan::ReceiveBytes (Processor port, const juce::uint8* data, int 
         p.pieces.push_back ({ offset, size, juce::Time::getMillisecondCounterHiRes() });
         p.bytes.insert (p.bytes.end(), data, data + size);
 
-        for (int i = 0; i < size; ++i)
+        for (int i = 0; i < size;)
+        {
+            // The data bytes of a SysEx in one go: a firmware image is millions of them.
+            if (p.inSysex)
+            {
+                int end = i;
+
+                while (end < size && data[end] < 0x80)
+                    ++end;
+
+                p.sysex.insert (p.sysex.end(), data + i, data + end);
+                i = end;
+
+                if (i == size)
+                    break;
+            }
+
             TakeByte (port, data[i], offset + i, replies);
+            ++i;
+        }
 
         if (p.unplugAfter >= 0 && (int) p.pieces.size() >= p.unplugAfter)
         {
@@ -373,6 +391,7 @@ void EmulatedQorvan::Decode (Processor port, Image& image)
     size_t pos = 6;
     juce::int64 base = 0, nextAddress = 0;
     bool sawEof = false;
+    std::vector<juce::uint8> record;
 
     while (pos < end)
     {
@@ -383,7 +402,7 @@ void EmulatedQorvan::Decode (Processor port, Image& image)
             return fail (pos, "a record does not begin with ':'");
 
         const size_t start = pos++;
-        std::vector<juce::uint8> record;
+        record.clear();
 
         while (pos < end && b[pos] != '\r')
         {
