@@ -186,7 +186,20 @@ void Controller::timerCallback()
 //==============================================================================
 void Controller::ResetUpdateStatus()
 {
+    const bool hadSenders = ! mFirmwareSenders.isEmpty();
     mFirmwareSenders.clear();
+
+    // The outputs the senders opened may be dead: a device unplugged during the update and
+    // plugged back in is a new device behind the same names. The poll opens them afresh.
+    if (hadSenders)
+    {
+        for (auto* update : mFirmwareUpdates)
+        {
+            mMidiManager.RemoveMidiInputDevice (update->GetDeviceName());
+            mMidiManager.RemoveMidiOutputDevice (update->GetDeviceName());
+        }
+    }
+
     mUpdateInProgress = false;
     mFirmwareVersionSearching = true;
 
