@@ -12,6 +12,8 @@ QV2FirmwareUpdaterApplication::QV2FirmwareUpdaterApplication (std::unique_ptr<Mi
 {
 }
 
+// Members go in reverse order: the window, the controller, the component, the MIDI manager, the
+// catalogue; the catalogue and the manager outlive the controller that refers to them.
 QV2FirmwareUpdaterApplication::~QV2FirmwareUpdaterApplication() = default;
 
 const juce::String QV2FirmwareUpdaterApplication::getApplicationName() { return "Velkor QorvanII Firmware Updater"; }
@@ -24,13 +26,41 @@ void QV2FirmwareUpdaterApplication::initialise (const juce::String&)
 {
     juce::LookAndFeel::getDefaultLookAndFeel().setUsingNativeAlertWindows (true);
     AddAllFirmware();
+
+    // The controller looks for the device at once and polls every 100 ms from here on.
+    mController = std::make_unique<Controller> (mMidiManager, mFirmwareUpdates);
+    mMainWindowComponent = std::make_unique<MainWindowComponent> (mController.get());
+
+    // Reports the versions the updater carries to the component straight away.
+    mController->AddListener (mMainWindowComponent.get());
+
+    mMainWindow = std::make_unique<MainWindow> (mMainWindowComponent.get(), getApplicationName());
 }
 
 void QV2FirmwareUpdaterApplication::shutdown() {}
 
 void QV2FirmwareUpdaterApplication::anotherInstanceStarted (const juce::String&) {}
 
-void QV2FirmwareUpdaterApplication::systemRequestedQuit() { quit(); }
+void QV2FirmwareUpdaterApplication::systemRequestedQuit()
+{
+    if (mController == nullptr || ! mController->IsUpdateInProgress())
+    {
+        quit();
+        return;
+    }
+
+    // Synchronous: the answer alone decides, the update state is not looked at again.
+    const bool confirmed = juce::AlertWindow::showOkCancelBox (juce::AlertWindow::WarningIcon,
+                                                               "Update In Progress",
+                                                               "Do you really want to quit ? Pressing OK will leave the device in an unusable state until a firmware update is sucessfully performed.",
+                                                               "Yes",
+                                                               "Cancel",
+                                                               nullptr,
+                                                               nullptr);
+
+    if (confirmed)
+        quit();
+}
 
 void QV2FirmwareUpdaterApplication::AddAllFirmware()
 {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/Controller.h"
 #include "engine/FirmwareUpdate.h"
 #include "midi/MidiManager.h"
+#include "ui/MainWindow.h"
+#include "ui/MainWindowComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,4 +33,7 @@ public:
 protected:
     juce::OwnedArray<FirmwareUpdate> mFirmwareUpdates;
     MidiManager mMidiManager;
+    std::unique_ptr<MainWindowComponent> mMainWindowComponent;
+    std::unique_ptr<Controller> mController;
+    std::unique_ptr<MainWindow> mMainWindow;
 };

@@ -35,16 +35,15 @@ void SendKey (juce::Component& onDesktop, char letter, bool press, bool shift)
     auto* display = XOpenDisplay (nullptr);
     jassert (display != nullptr);
 
-    // Distinct times, so that a release is never taken for part of an auto-repeat.
-    static Time time = 1000;
-
     XKeyEvent event {};
     event.type = press ? KeyPress : KeyRelease;
     event.display = display;
     event.window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
     event.root = DefaultRootWindow (display);
     event.subwindow = None;
-    event.time = time += 10;
+    // The server's time now: JUCE asks for the input focus with the time of the last event it
+    // saw, and the server ignores a request older than the last change of focus.
+    event.time = CurrentTime;
     event.x = event.y = event.x_root = event.y_root = 1;
     event.state = shift ? ShiftMask : 0;
     event.keycode = XKeysymToKeycode (display, XStringToKeysym (juce::String::charToString ((juce::juce_wchar) letter).toRawUTF8()));
@@ -52,6 +51,39 @@ void SendKey (juce::Component& onDesktop, char letter, bool press, bool shift)
 
     XSendEvent (display, event.window, True, press ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*> (&event));
     XSync (display, False);
+    XCloseDisplay (display);
+}
+void SendClick (juce::Component& onDesktop, juce::Point<int> position)
+{
+    auto* peer = onDesktop.getPeer();
+    jassert (peer != nullptr);
+
+    auto* display = XOpenDisplay (nullptr);
+    jassert (display != nullptr);
+
+    for (bool press : { true, false })
+    {
+        XButtonEvent event {};
+        event.type = press ? ButtonPress : ButtonRelease;
+        event.display = display;
+        event.window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+        event.root = DefaultRootWindow (display);
+        event.subwindow = None;
+        // The server's time now: JUCE asks for the input focus with the time of the last event it
+        // saw, and the server ignores a request older than the last change of focus.
+        event.time = CurrentTime;
+        event.x = position.x;
+        event.y = position.y;
+        event.x_root = onDesktop.getScreenX() + position.x;
+        event.y_root = onDesktop.getScreenY() + position.y;
+        event.state = press ? 0 : Button1Mask;
+        event.button = Button1;
+        event.same_screen = True;
+
+        XSendEvent (display, event.window, True, press ? ButtonPressMask : ButtonReleaseMask, reinterpret_cast<XEvent*> (&event));
+        XSync (display, False);
+    }
+
     XCloseDisplay (display);
 }
 } // namespace XServer

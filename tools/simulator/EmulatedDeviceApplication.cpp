@@ -1,0 +1,47 @@
+#include "tools/simulator/EmulatedDeviceApplication.h"
+
+#include "midi/VirtualMidiPlatform.h"
+
+const juce::String EmulatedDeviceApplication::smName ("Velkor QorvanII Firmware Updater (emulated device)");
+
+EmulatedDeviceApplication::EmulatedDeviceApplication()
+    : QV2FirmwareUpdaterApplication (std::make_unique<VirtualMidiPlatform>())
+{
+    auto& platform = dynamic_cast<VirtualMidiPlatform&> (mMidiManager.GetPlatform());
+    mConnection = std::make_unique<VirtualQorvanConnection> (platform, mDevice, false);
+}
+
+EmulatedDeviceApplication::~EmulatedDeviceApplication()
+{
+    stopTimer();
+
+    // The window, the controller and the component first, as in the updater itself; then the
+    // device's ports can go while nothing listens on them any more.
+    mMainWindow.reset();
+    mController.reset();
+    mMainWindowComponent.reset();
+    mConnection.reset();
+}
+
+const juce::String EmulatedDeviceApplication::getApplicationName() { return smName; }
+
+void EmulatedDeviceApplication::initialise (const juce::String& commandLine)
+{
+    QV2FirmwareUpdaterApplication::initialise (commandLine);
+
+    auto args = juce::StringArray::fromTokens (commandLine, true);
+    int plugDelayMs = smDefaultPlugDelayMs;
+    const int option = args.indexOf ("--plug-after-ms");
+
+    if (option >= 0 && args[option + 1].isNotEmpty())
+        plugDelayMs = args[option + 1].getIntValue();
+
+    if (plugDelayMs >= 0)
+        startTimer (juce::jmax (1, plugDelayMs));
+}
+
+void EmulatedDeviceApplication::timerCallback()
+{
+    stopTimer();
+    mConnection->Plug();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/QV2FirmwareUpdaterApplication.h"
+#include "tools/emulator/EmulatedQorvan.h"
+#include "tools/emulator/VirtualQorvanConnection.h"
+
+/**
+    The updater as it ships, over the virtual MIDI platform with an emulated QorvanII that is
+    plugged in a moment after start: a whole update, regular or Brisen, can be watched on a machine
+    without the device. The device reports older versions until its images have been verified, the
+    carried ones after.
+*/
+class EmulatedDeviceApplication : public QV2FirmwareUpdaterApplication,
+                                  private juce::Timer
+{
+public:
+    static const juce::String smName;
+
+    /** How long after start the device is plugged in, unless the command line says otherwise. */
+    static constexpr int smDefaultPlugDelayMs = 1500;
+
+    EmulatedDeviceApplication();
+    ~EmulatedDeviceApplication() override;
+
+    const juce::String getApplicationName() override;
+
+    /** The command line may hold "--plug-after-ms N" (N below 0: never plug the device in). */
+    void initialise (const juce::String& commandLine) override;
+
+    EmulatedQorvan& GetDevice() noexcept { return mDevice; }
+    VirtualQorvanConnection& GetConnection() noexcept { return *mConnection; }
+    MainWindowComponent* GetMainWindowComponent() const noexcept { return mMainWindowComponent.get(); }
+    MainWindow* GetMainWindow() const noexcept { return mMainWindow.get(); }
+    Controller* GetController() const noexcept { return mController.get(); }
+
+private:
+    void timerCallback() override;
+
+    EmulatedQorvan mDevice;
+
+    // Goes before the platform, which the base's MIDI manager owns, and before the device.
+    std::unique_ptr<VirtualQorvanConnection> mConnection;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmulatedDeviceApplication)
+};
