@@ -21,11 +21,7 @@ Controller::~Controller()
 {
     stopTimer();
 
-    // Closing the inputs first waits out any delivery still on its way to us, so none can reach a
-    // controller that is half gone.
-    for (auto* update : mFirmwareUpdates)
-        mMidiManager.RemoveMidiInputDevice (update->GetDeviceName());
-
+    // Returns once no delivery can reach us any more, also one waiting for the message thread.
     mMidiManager.RemoveListener (this);
 }
 

@@ -828,3 +828,23 @@ TEST (ControllerWithTheRealImages, BrisenModeDeliversEveryByte)
         EXPECT_EQ (AllFaults (device, processor), juce::StringArray()) << processor;
     }
 }
+
+TEST_F (ControllerTest, DestroyedWhileRepliesAreOnTheirWay)
+{
+    // Slow replies, with other traffic before them: some are being delivered, or wait for the
+    // message thread, when the controller goes.
+    device->SetReplyDelayMs (2);
+    device->SetNoiseBeforeReplies (20);
+    connection->Plug();
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        MakeController();
+        RunFor (105 + round % 7);
+        controller.reset();
+        recorder.Clear();
+        RunFor (20);
+        EXPECT_EQ (recorder.GetLines(), Lines());
+    }
+}
