@@ -221,39 +221,26 @@ void BrisenUpdateFromStartToFinish()
     EXPECT_TRUE (Pixels::Near (Pixels::Snapshot (component).getPixelAt (ledCentre.x, ledCentre.y), juce::Colour (51, 242, 7), 8));
     EXPECT_EQ (started.TextOf (10), "QorvanII Audio: 0.3.1.4");
 
-    // The window holds the keyboard focus itself once it is active, and keys offered to it never
-    // reach the component; a click on one of the component's buttons (the LED, which does nothing
-    // else) moves the focus there. Should the key still go astray, the regular box that comes in
-    // place of the Brisen one is cancelled and the steps are tried again.
+    // Activated, the window hands the keyboard focus to a button of the component (nobody has
+    // clicked anything), so the Brisen-mode key pressed on the window reaches the component.
+    ASSERT_TRUE (UpdateRig::RunUntil ([&]
+                                      { return component.isParentOf (juce::Component::getCurrentlyFocusedComponent()); },
+                                      10000));
+
+    XServer::SendKey (window, (char) MainWindowComponent::smBrisenModeKey, true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    XServer::SendKey (window, (char) MainWindowComponent::smBrisenModeKey, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
     const juce::String brisenTitle ("Important Firmware Update Information (Brisen Mode)");
-    DialogDriver driver ([&] (const DialogDriver::Seen& seen)
-                         { return seen.title.startsWith ("Important") && seen.title != brisenTitle ? juce::String ("Cancel") : juce::String ("OK"); },
+    DialogDriver driver ([&] (const DialogDriver::Seen&)
+                         { return juce::String ("OK"); },
                          100);
-    double startedAt = 0;
-    int attempts = 0;
-
-    while (driver.GetSeen().empty() || driver.GetSeen().back().title != brisenTitle)
-    {
-        ASSERT_LT (++attempts, 20);
-        XServer::SendClick (window, ledCentre);
-        UpdateRig::RunUntil ([&]
-                             { return component.isParentOf (juce::Component::getCurrentlyFocusedComponent()); },
-                             1000);
-
-        // The Brisen-mode key, pressed on the window, then Update Firmware.
-        XServer::SendKey (window, (char) MainWindowComponent::smBrisenModeKey, true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        XServer::SendKey (window, (char) MainWindowComponent::smBrisenModeKey, false);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-        const auto seenBefore = driver.GetSeen().size();
-        startedAt = juce::Time::getMillisecondCounterHiRes();
-        started.UpdateButton().triggerClick();
-        ASSERT_TRUE (UpdateRig::RunUntil ([&]
-                                          { return driver.GetSeen().size() > seenBefore && DialogDriver::FindTopAlert() == nullptr; }));
-    }
-
-    ::testing::Test::RecordProperty ("attempts", attempts);
+    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    started.UpdateButton().triggerClick();
+    ASSERT_TRUE (UpdateRig::RunUntil ([&]
+                                      { return ! driver.GetSeen().empty() && DialogDriver::FindTopAlert() == nullptr; }));
+    ASSERT_EQ (driver.GetSeen().front().title, brisenTitle);
 
     // The bar fills while the three images go out.
     EXPECT_TRUE (UpdateRig::RunUntil ([&]

@@ -36,12 +36,24 @@ void EmulatedDeviceApplication::initialise (const juce::String& commandLine)
     if (option >= 0 && args[option + 1].isNotEmpty())
         plugDelayMs = args[option + 1].getIntValue();
 
-    if (plugDelayMs >= 0)
-        startTimer (juce::jmax (1, plugDelayMs));
+    mPlugDelayMs = plugDelayMs;
+
+    if (mPlugDelayMs == 0)
+        mConnection->Plug();
+
+    startTimer (mPlugDelayMs > 0 ? juce::jmin (mPlugDelayMs, smTickMs) : smTickMs);
 }
 
 void EmulatedDeviceApplication::timerCallback()
 {
-    stopTimer();
-    mConnection->Plug();
+    mElapsedMs += getTimerInterval();
+
+    if (mPlugDelayMs > 0 && mElapsedMs >= mPlugDelayMs)
+    {
+        mPlugDelayMs = -1;
+        mConnection->Plug();
+    }
+
+    startTimer (mPlugDelayMs > 0 ? juce::jmin (mPlugDelayMs - mElapsedMs, smTickMs) : smTickMs);
+    dynamic_cast<VirtualMidiPlatform&> (mMidiManager.GetPlatform()).ClearSentMessages();
 }

@@ -36,6 +36,12 @@ public:
 private:
     void timerCallback() override;
 
+    // Plugs the device in when its time has come, and keeps the platform's record of what was
+    // sent from growing: nothing here reads it, and a regular update sends 18 MB.
+    static constexpr int smTickMs = 250;
+    int mPlugDelayMs = -1;
+    int mElapsedMs = 0;
+
     EmulatedQorvan mDevice;
 
     // Goes before the platform, which the base's MIDI manager owns, and before the device.
