@@ -297,7 +297,9 @@ bool Rehearsal::Capture (const std::map<juce::String, RehearsalDevice::PortRecor
         return false;
     }
 
-    juce::String csv ("port,index,bytes,time_ms\n");
+    // A stream, not a growing string: the regular mode has almost 38000 rows.
+    juce::MemoryOutputStream csv;
+    csv << "port,index,bytes,time_ms\n";
 
     for (int i = 0; i < 3; ++i)
     {
@@ -315,9 +317,11 @@ bool Rehearsal::Capture (const std::map<juce::String, RehearsalDevice::PortRecor
                 << juce::String (record.pieces[p].timeMs - mStartMs, 3) << "\n";
     }
 
-    if (! directory.getChildFile ("pieces.csv").replaceWithText (csv))
+    const auto table = directory.getChildFile ("pieces.csv");
+
+    if (! table.replaceWithData (csv.getData(), csv.getDataSize()))
     {
-        error = "cannot write pieces.csv";
+        error = "cannot write " + table.getFullPathName();
         return false;
     }
 
