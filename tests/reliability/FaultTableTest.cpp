@@ -16,7 +16,8 @@ enum class Phase
     MiddleOfApplication,
     AfterLastPieceBeforeComplete,
     AssetsPhase,
-    OutputFailsToOpen
+    OutputFailsToOpen,
+    GoneAndBackBetweenTwoPieces
 };
 
 enum class Scope
@@ -30,6 +31,7 @@ struct Row
     Q::Processor port;
     Phase phase;
     Scope scope;
+    bool brisen = false;
 };
 
 // Chunks per catalogue row: audio app, graphics app, graphics assets, audio assets, control.
@@ -62,6 +64,8 @@ const char* PhaseName (Phase phase)
             return "DuringTheAssets";
         case Phase::OutputFailsToOpen:
             return "OutputFailsToOpen";
+        case Phase::GoneAndBackBetweenTwoPieces:
+            return "GoneAndBackBetweenTwoPieces";
     }
 
     return "";
@@ -73,12 +77,17 @@ std::vector<Row> AllRows()
 
     for (auto port : { Q::Control, Q::Audio, Q::Graphics })
     {
-        for (auto phase : { Phase::BeforeStart, Phase::FirstPiece, Phase::MiddleOfApplication, Phase::AfterLastPieceBeforeComplete, Phase::AssetsPhase })
+        for (auto phase : { Phase::BeforeStart, Phase::FirstPiece, Phase::MiddleOfApplication, Phase::AfterLastPieceBeforeComplete, Phase::AssetsPhase, Phase::GoneAndBackBetweenTwoPieces })
             for (auto scope : { Scope::PortAlone, Scope::WholeDevice })
                 rows.push_back ({ port, phase, scope });
 
         rows.push_back ({ port, Phase::OutputFailsToOpen, Scope::PortAlone });
     }
+
+    // The Brisen mode has no assets phase, but tests every port at its start all the same.
+    for (auto port : { Q::Control, Q::Audio, Q::Graphics })
+        for (auto phase : { Phase::BeforeStart, Phase::FirstPiece, Phase::MiddleOfApplication, Phase::AfterLastPieceBeforeComplete, Phase::OutputFailsToOpen })
+            rows.push_back ({ port, phase, Scope::PortAlone, true });
 
     return rows;
 }
@@ -87,7 +96,7 @@ std::string RowName (const testing::TestParamInfo<Row>& info)
 {
     const auto& row = info.param;
     static const char* const ports[] = { "Control", "Audio", "Graphics" };
-    auto name = juce::String (ports[row.port]) + PhaseName (row.phase);
+    auto name = juce::String (row.brisen ? "Brisen" : "") + ports[row.port] + PhaseName (row.phase);
 
     if (row.phase != Phase::OutputFailsToOpen)
         name << (row.scope == Scope::PortAlone ? "PortAlone" : "WholeDevice");
@@ -162,9 +171,25 @@ TEST_P (FaultTable, AbortsOnceSendsNothingMoreAndTheSameUpdateThenCompletes)
         case Phase::OutputFailsToOpen:
             rig.platform->SetOpenFails (portName, true);
             break;
+        case Phase::GoneAndBackBetweenTwoPieces:
+            // Present again at the next tick, but behind new outputs: what was opened is dead.
+            rig.trigger->Arm (portName, 2, [&rig, unplug]
+                              {
+                                  unplug();
+                                  rig.connection->Plug(); });
+            break;
     }
 
-    rig.controller->PerformRegularUpdate();
+    auto startUpdate = [&rig, row]
+    {
+        if (row.brisen)
+            rig.controller->PerofrmBrisenModeUpdate();
+        else
+            rig.controller->PerformRegularUpdate();
+    };
+
+    const int images = row.brisen ? 3 : 5;
+    startUpdate();
     ASSERT_TRUE (RunUntil ([&]
                            { return rig.recorder.Ended(); }));
 
@@ -214,6 +239,9 @@ TEST_P (FaultTable, AbortsOnceSendsNothingMoreAndTheSameUpdateThenCompletes)
             case Phase::FirstPiece:
                 EXPECT_EQ (pieces, 1);
                 break;
+            case Phase::GoneAndBackBetweenTwoPieces:
+                EXPECT_EQ (pieces, 2) << "not one piece into the dead output counted as sent";
+                break;
             case Phase::MiddleOfApplication:
                 EXPECT_EQ (pieces, ApplicationChunks (row.port) / 2);
                 EXPECT_FALSE (rig.device.HasVerified (row.port, kind));
@@ -233,7 +261,7 @@ TEST_P (FaultTable, AbortsOnceSendsNothingMoreAndTheSameUpdateThenCompletes)
     {
         EXPECT_EQ (r.dialogs, 0);
         EXPECT_EQ (r.completeReports, 1);
-        EXPECT_EQ (TotalVerified (rig.device), 5);
+        EXPECT_EQ (TotalVerified (rig.device), images);
     }
 
     // The user plugs the device back in and dismisses the dialog; the same update again.
@@ -243,16 +271,16 @@ TEST_P (FaultTable, AbortsOnceSendsNothingMoreAndTheSameUpdateThenCompletes)
     rig.controller->ResetUpdateStatus();
     ASSERT_TRUE (rig.ReadVersionsAndSettle()) << "the versions are not read again after the reset";
 
-    rig.controller->PerformRegularUpdate();
+    startUpdate();
     ASSERT_TRUE (RunUntil ([&]
                            { return r.Ended(); }));
     RunFor (50);
 
     EXPECT_EQ (r.dialogs, 0);
     EXPECT_EQ (r.completeReports, 1);
-    EXPECT_EQ (r.completed.size(), 5u);
+    EXPECT_EQ ((int) r.completed.size(), images);
     EXPECT_TRUE (r.problems.isEmpty()) << r.problems.joinIntoString ("\n");
-    EXPECT_EQ (TotalVerified (rig.device), 5);
+    EXPECT_EQ (TotalVerified (rig.device), images);
     EXPECT_TRUE (rig.device.GetErrors().empty()) << ErrorsOf (rig.device);
 
     for (auto& sent : rig.platform->GetSentMessages())

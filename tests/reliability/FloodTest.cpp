@@ -48,10 +48,10 @@ std::vector<juce::MidiMessage> MalformedReplies (const Q& device)
 class Flood : public juce::Thread
 {
 public:
-    Flood (Q& device, VirtualQorvanConnection& connection)
+    Flood (Q& device, VirtualMidiPlatform& platform)
         : juce::Thread ("Reliability flood"),
           mDevice (device),
-          mConnection (connection),
+          mPlatform (platform),
           mReplies (MalformedReplies (device))
     {
     }
@@ -67,8 +67,10 @@ public:
             for (auto port : { Q::Control, Q::Audio, Q::Graphics })
             {
                 mDevice.SendNoiseBurst (port, 12);
-                mConnection.SendToHost (port, mReplies[next++ % mReplies.size()]);
                 mSent += 13;
+
+                // Counted where an open input took it.
+                mRepliesTaken += mPlatform.SendToHost (Q::GetPortName (port), mReplies[next++ % mReplies.size()]);
             }
 
             wait (1);
@@ -76,10 +78,11 @@ public:
     }
 
     std::atomic<int> mSent { 0 };
+    std::atomic<int> mRepliesTaken { 0 };
 
 private:
     Q& mDevice;
-    VirtualQorvanConnection& mConnection;
+    VirtualMidiPlatform& mPlatform;
     const std::vector<juce::MidiMessage> mReplies;
 };
 } // namespace
@@ -89,7 +92,7 @@ TEST (ReliabilityFlood, UnrelatedMidiAndMalformedRepliesDoNotDisturbAWholeBrisen
     Rig rig; // the embedded images
     rig.CreateController();
 
-    Flood flood (rig.device, *rig.connection);
+    Flood flood (rig.device, *rig.platform);
     flood.startThread();
 
     // The flood is on while the versions are read, through the start of the update (when the
@@ -101,6 +104,7 @@ TEST (ReliabilityFlood, UnrelatedMidiAndMalformedRepliesDoNotDisturbAWholeBrisen
     EXPECT_EQ (before.at (Controller::Audio), "0.3.1.4");
     EXPECT_EQ (before.at (Controller::Graphics), "0.3.1.4");
     const int reportsBefore = rig.recorder.versionReports;
+    EXPECT_GT (flood.mRepliesTaken.load(), 0) << "the flood reached the controller";
 
     rig.controller->PerofrmBrisenModeUpdate();
     ASSERT_TRUE (RunUntil ([&]
@@ -129,4 +133,5 @@ TEST (ReliabilityFlood, UnrelatedMidiAndMalformedRepliesDoNotDisturbAWholeBrisen
     flood.stopThread (-1);
     EXPECT_GT (flood.mSent.load(), 10000);
     RecordProperty ("FloodMessages", flood.mSent.load());
+    RecordProperty ("RepliesTakenByAnOpenInput", flood.mRepliesTaken.load());
 }
