@@ -1,5 +1,6 @@
 #include "ReliabilityRig.h"
-#include "ui/MainWindowComponent.h"
+#include "app/QV2FirmwareUpdaterApplication.h"
+#include "tests/ui/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,47 @@ using Q = EmulatedQorvan;
 
 namespace
 {
+/** The application's own platform seam over a virtual platform that outlives it, so that the
+    device can go on sending while the whole application, its MIDI manager included, goes down. */
+class ForwardingPlatform : public MidiPlatform
+{
+public:
+    explicit ForwardingPlatform (VirtualMidiPlatform& target)
+        : mTarget (target)
+    {
+    }
+
+    juce::StringArray GetInputDeviceNames() override { return mTarget.GetInputDeviceNames(); }
+    juce::StringArray GetOutputDeviceNames() override { return mTarget.GetOutputDeviceNames(); }
+
+    std::unique_ptr<Input> OpenInputDevice (int index, InputCallback* callback) override
+    {
+        return mTarget.OpenInputDevice (index, callback);
+    }
+
+    std::unique_ptr<Output> OpenOutputDevice (int index) override { return mTarget.OpenOutputDevice (index); }
+
+private:
+    VirtualMidiPlatform& mTarget;
+};
+
+/** The application as JUCE would make it, with a way to its controller. */
+class Application : public QV2FirmwareUpdaterApplication
+{
+public:
+    using QV2FirmwareUpdaterApplication::QV2FirmwareUpdaterApplication;
+
+    Controller* GetController() const noexcept { return mController.get(); }
+};
+
 /** The device answering identity requests it was never sent, on all three ports, without pause. */
 class Replies : public juce::Thread
 {
 public:
-    Replies (Q& device, VirtualQorvanConnection& connection)
+    Replies (Q& device, VirtualMidiPlatform& platform)
         : juce::Thread ("Reliability replies"),
           mDevice (device),
-          mConnection (connection)
+          mPlatform (platform)
     {
     }
 
@@ -26,7 +60,7 @@ public:
         while (! threadShouldExit())
         {
             for (auto port : { Q::Control, Q::Audio, Q::Graphics })
-                mConnection.SendToHost (port, mDevice.CreateIdentityReply (port));
+                mPlatform.SendToHost (Q::GetPortName (port), mDevice.CreateIdentityReply (port));
 
             wait (1);
         }
@@ -34,12 +68,13 @@ public:
 
 private:
     Q& mDevice;
-    VirtualQorvanConnection& mConnection;
+    VirtualMidiPlatform& mPlatform;
 };
 } // namespace
 
-TEST (ReliabilityShutdown, TearingDownWhileRepliesArriveAndWhileAnUpdateRunsOneHundredTimes)
+TEST (ReliabilityShutdown, TheApplicationGoesDownWhileRepliesArriveAndWhileAnUpdateRunsOneHundredTimes)
 {
+    XServer::QuietErrors();
     juce::Random random (7);
 
     for (int i = 0; i < 100; ++i)
@@ -47,32 +82,37 @@ TEST (ReliabilityShutdown, TearingDownWhileRepliesArriveAndWhileAnUpdateRunsOneH
         SCOPED_TRACE (i);
         const bool duringUpdate = i % 2 == 1;
 
-        // In the application's order: catalogue, manager, component, controller.
-        auto rig = std::make_unique<Rig> (std::array<int, 5> { 30, 30, 40, 40, 20 });
-        auto replies = std::make_unique<Replies> (rig->device, *rig->connection);
-        replies->startThread();
+        Q device;
+        VirtualMidiPlatform platform;
+        auto connection = std::make_unique<VirtualQorvanConnection> (platform, device);
+        Replies replies (device, platform);
+        replies.startThread();
 
-        rig->controller = std::make_unique<Controller> (*rig->manager, rig->catalogue);
-        auto component = std::make_unique<MainWindowComponent> (rig->controller.get());
-        rig->controller->AddListener (component.get());
-        rig->controller->AddListener (&rig->recorder);
+        auto app = std::make_unique<Application> (std::make_unique<ForwardingPlatform> (platform));
+        app->initialise ({});
 
         if (duringUpdate)
-            rig->controller->PerformRegularUpdate();
+            app->GetController()->PerformRegularUpdate();
 
         RunFor (random.nextInt (25));
 
         if (duringUpdate)
         {
-            EXPECT_TRUE (rig->controller->IsUpdateInProgress());
+            EXPECT_TRUE (app->GetController()->IsUpdateInProgress());
         }
 
-        // Down in the reverse order, the replies still coming: controller, component, manager,
-        // catalogue.
-        rig->controller = nullptr;
-        component = nullptr;
-        replies->stopThread (-1);
-        replies = nullptr;
-        rig = nullptr;
+        // As JUCE ends the program: shutdown, then the application object, whose members go in
+        // reverse order (window, controller, component, MIDI manager, catalogue); the replies go on.
+        app->shutdown();
+        app = nullptr;
+
+        replies.stopThread (-1);
+        connection = nullptr;
+
+        for (int p = 0; p < Q::smNumProcessors; ++p)
+        {
+            EXPECT_EQ (platform.GetNumOpenInputs (Q::GetPortName ((Q::Processor) p)), 0);
+            EXPECT_EQ (platform.GetNumOpenOutputs (Q::GetPortName ((Q::Processor) p)), 0);
+        }
     }
 }
