@@ -236,7 +236,6 @@ void BrisenUpdateFromStartToFinish()
     DialogDriver driver ([&] (const DialogDriver::Seen&)
                          { return juce::String ("OK"); },
                          100);
-    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
     started.UpdateButton().triggerClick();
     ASSERT_TRUE (UpdateRig::RunUntil ([&]
                                       { return ! driver.GetSeen().empty() && DialogDriver::FindTopAlert() == nullptr; }));
@@ -248,11 +247,14 @@ void BrisenUpdateFromStartToFinish()
     EXPECT_TRUE (UpdateRig::RunUntil ([&]
                                       { return started.TextOf (16).contains ("Audio Firmware Started"); }));
 
+    auto& bar = *component.getChildComponent (13);
+    EXPECT_TRUE (UpdateRig::RunUntil ([&]
+                                      { return Pixels::Snapshot (bar).getPixelAt (10, 12).getAlpha() == 255; }));
+
     // The completion box comes and is confirmed; its dismissal enables the button and empties the bar.
     ASSERT_TRUE (UpdateRig::RunUntil ([&]
                                       { return driver.GetSeen().back().title == "Firmware Update Complete" && DialogDriver::FindTopAlert() == nullptr && started.UpdateButton().isEnabled(); },
                                       180000));
-    ::testing::Test::RecordProperty ("brisenUpdateMs", juce::String (juce::Time::getMillisecondCounterHiRes() - startedAt, 0).toStdString());
 
     const auto seen = driver.GetSeen();
     EXPECT_EQ (seen[seen.size() - 2].title, brisenTitle);
@@ -262,9 +264,8 @@ void BrisenUpdateFromStartToFinish()
     EXPECT_EQ (started.TextOf (16), "QorvanII Audio: Audio Firmware Completed");
     EXPECT_EQ (started.TextOf (17), "QorvanII Graphics: Graphics Firmware Completed");
 
-    auto& bar = *component.getChildComponent (13);
     EXPECT_TRUE (UpdateRig::RunUntil ([&]
-                                      { return Pixels::Snapshot (bar).getPixelAt (100, 12).getAlpha() == 0; }));
+                                      { return Pixels::Snapshot (bar).getPixelAt (10, 12).getAlpha() == 0; }));
 
     // The device verified every image it was sent, and only those of the Brisen mode came.
     EXPECT_TRUE (device.GetErrors().empty());
