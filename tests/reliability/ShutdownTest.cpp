@@ -74,6 +74,10 @@ private:
 
 TEST (ReliabilityShutdown, TheApplicationGoesDownWhileRepliesArriveAndWhileAnUpdateRunsOneHundredTimes)
 {
+    // The application shows its window.
+    if (! XServer::HaveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
     XServer::QuietErrors();
     juce::Random random (7);
 
