@@ -95,18 +95,10 @@ void FirmwareSysexSender::timerCallback()
     }
 
     const auto chunk = mFirmwareUpdate->GetChunk (mChunkIndex);
-    juce::MidiMessage message;
-
-    if (chunk.size() > 3)
-    {
-        message = juce::MidiMessage (chunk.getRawDataPointer(), chunk.size(), 0);
-    }
-    else
-    {
-        // A short piece is read as a continuation of the SysEx the image began.
-        int numBytesUsed = 0;
-        message = juce::MidiMessage (chunk.getRawDataPointer(), chunk.size(), numBytesUsed, 0xf0, 0, false);
-    }
+    // Every piece goes out as the bytes it holds, a short last one too: read as a message of its
+    // own, a piece that begins with a data byte would gain an F0 in the middle of the SysEx. (JUCE's
+    // debug builds note that a short piece is no complete message; it is not meant to be one.)
+    const juce::MidiMessage message (chunk.getRawDataPointer(), chunk.size(), 0);
 
     // A piece that no open output took is lost: the transfer cannot go on as if it had arrived.
     if (! mMidiManager.SendMidiMessage (mFirmwareUpdate->GetDeviceName(), message))

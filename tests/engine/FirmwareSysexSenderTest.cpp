@@ -148,7 +148,7 @@ TEST_F (FirmwareSysexSenderTest, SendsEveryChunkUnchangedThenCompletes)
     }
 }
 
-TEST_F (FirmwareSysexSenderTest, ShortLastChunksAreReadAsPartOfTheSysEx)
+TEST_F (FirmwareSysexSenderTest, ShortLastChunksGoOutUnchanged)
 {
     struct Case
     {
@@ -156,10 +156,10 @@ TEST_F (FirmwareSysexSenderTest, ShortLastChunksAreReadAsPartOfTheSysEx)
         std::vector<juce::uint8> sent;
     };
 
-    // A short piece that begins with a data byte is given the 0xF0 of the message it continues.
+    // A short piece that began with an F0 of its own would break the SysEx it ends.
     const Case cases[] = {
-        { { 0x11, 0xf7 }, { 0xf0, 0x11, 0xf7 } },
-        { { 0x11, 0x22, 0xf7 }, { 0xf0, 0x11, 0x22, 0xf7 } },
+        { { 0x11, 0xf7 }, { 0x11, 0xf7 } },
+        { { 0x11, 0x22, 0xf7 }, { 0x11, 0x22, 0xf7 } },
         { { 0xf7 }, { 0xf7 } },
         { { 0x11, 0x22, 0x33, 0xf7 }, { 0x11, 0x22, 0x33, 0xf7 } },
     };
@@ -185,6 +185,7 @@ TEST_F (FirmwareSysexSenderTest, ShortLastChunksAreReadAsPartOfTheSysEx)
         ASSERT_EQ (sends.size(), 2u);
         EXPECT_EQ (sends[0].size(), 512u);
         EXPECT_EQ (sends[1], c.sent);
+        EXPECT_EQ (StreamFaults (device, EmulatedQorvan::Audio), juce::StringArray());
     }
 }
 
