@@ -1,8 +1,8 @@
 #include "midi/JuceMidiPlatform.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
+#include "midi/MidiDeliveryQueue.h"
 
-#include <deque>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 namespace
 {
@@ -20,14 +20,12 @@ juce::StringArray NamesOf (const juce::Array<juce::MidiDeviceInfo>& devices)
     messages are queued and delivered on a thread of ours, so that stopping the input can make a
     delivery waiting for the message-manager lock give up. */
 class JuceInput : public MidiPlatform::Input,
-                  private juce::MidiInputCallback,
-                  private juce::Thread
+                  private juce::MidiInputCallback
 {
 public:
     JuceInput (const juce::MidiDeviceInfo& device, MidiPlatform::InputCallback* callback)
-        : juce::Thread ("MIDI input " + device.name),
-          mName (device.name),
-          mCallback (callback)
+        : mName (device.name),
+          mDelivery ("MIDI input " + device.name, *this, callback)
     {
         mInput = juce::MidiInput::openDevice (device.identifier, this);
     }
@@ -49,8 +47,7 @@ public:
     // stopped for a moment is kept and delivered once it starts again.
     void Start() override
     {
-        if (! isThreadRunning())
-            startThread();
+        mDelivery.Start();
 
         if (! mInputStarted)
         {
@@ -59,56 +56,18 @@ public:
         }
     }
 
-    void Stop() override
-    {
-        if (juce::Thread::getCurrentThreadId() == getThreadId())
-            signalThreadShouldExit();
-        else
-            stopThread (-1);
-    }
+    void Stop() override { mDelivery.Stop(); }
 
 private:
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
     {
-        {
-            const juce::ScopedLock sl (mQueueLock);
-            mQueue.push_back (message);
-        }
-
-        notify();
-    }
-
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            juce::MidiMessage message;
-            bool haveOne = false;
-
-            {
-                const juce::ScopedLock sl (mQueueLock);
-
-                if (! mQueue.empty())
-                {
-                    message = std::move (mQueue.front());
-                    mQueue.pop_front();
-                    haveOne = true;
-                }
-            }
-
-            if (haveOne)
-                mCallback->handleIncomingMidiMessage (this, message);
-            else
-                wait (-1);
-        }
+        mDelivery.Push (message);
     }
 
     const juce::String mName;
-    MidiPlatform::InputCallback* const mCallback;
+    MidiDeliveryQueue mDelivery;
     std::unique_ptr<juce::MidiInput> mInput;
     bool mInputStarted = false;
-    juce::CriticalSection mQueueLock;
-    std::deque<juce::MidiMessage> mQueue;
 };
 
 class JuceOutput : public MidiPlatform::Output

@@ -1,16 +1,14 @@
 #include "midi/VirtualMidiPlatform.h"
 
-#include <deque>
+#include "midi/MidiDeliveryQueue.h"
 
-class VirtualMidiPlatform::VirtualInput : public MidiPlatform::Input,
-                                          private juce::Thread
+class VirtualMidiPlatform::VirtualInput : public MidiPlatform::Input
 {
 public:
     VirtualInput (VirtualMidiPlatform& platform, const PluggedDevice& device, InputCallback* callback)
-        : juce::Thread ("Virtual MIDI input " + device.name),
-          mPlatform (platform),
+        : mPlatform (platform),
           mDevice (device),
-          mCallback (callback)
+          mDelivery ("Virtual MIDI input " + device.name, *this, callback)
     {
     }
 
@@ -27,62 +25,16 @@ public:
     juce::String GetName() const override { return mDevice.name; }
     int GetDeviceId() const noexcept { return mDevice.id; }
 
-    void Start() override
-    {
-        if (! isThreadRunning())
-            startThread();
-    }
-
-    void Stop() override
-    {
-        if (juce::Thread::getCurrentThreadId() == getThreadId())
-            signalThreadShouldExit();
-        else
-            stopThread (-1);
-    }
+    void Start() override { mDelivery.Start(); }
+    void Stop() override { mDelivery.Stop(); }
 
     /** Kept while the input is stopped and delivered once it is started again. */
-    void Push (const juce::MidiMessage& message)
-    {
-        {
-            const juce::ScopedLock sl (mQueueLock);
-            mQueue.push_back (message);
-        }
-
-        notify();
-    }
+    void Push (const juce::MidiMessage& message) { mDelivery.Push (message); }
 
 private:
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            juce::MidiMessage message;
-            bool haveOne = false;
-
-            {
-                const juce::ScopedLock sl (mQueueLock);
-
-                if (! mQueue.empty())
-                {
-                    message = std::move (mQueue.front());
-                    mQueue.pop_front();
-                    haveOne = true;
-                }
-            }
-
-            if (haveOne)
-                mCallback->handleIncomingMidiMessage (this, message);
-            else
-                wait (-1);
-        }
-    }
-
     VirtualMidiPlatform& mPlatform;
     const PluggedDevice mDevice;
-    InputCallback* const mCallback;
-    juce::CriticalSection mQueueLock;
-    std::deque<juce::MidiMessage> mQueue;
+    MidiDeliveryQueue mDelivery;
 };
 
 class VirtualMidiPlatform::VirtualOutput : public MidiPlatform::Output
