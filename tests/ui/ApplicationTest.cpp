@@ -49,8 +49,10 @@ struct StartedApplication
 
     bool WaitForDevice() const
     {
+        // The three processors answer one by one: wait for all of them.
         return UpdateRig::RunUntil ([this]
-                                    { return TextOf (3) == "Hardware Detected" && TextOf (9).endsWith ("0.0.3.9"); });
+                                    { return TextOf (3) == "Hardware Detected" && TextOf (9).endsWith ("0.0.3.9")
+                                             && TextOf (10).isNotEmpty() && TextOf (11).isNotEmpty(); });
     }
 
     std::unique_ptr<EmulatedDeviceApplication> app;
