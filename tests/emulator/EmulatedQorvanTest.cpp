@@ -1,5 +1,6 @@
 #include "engine/Controller.h"
 #include "midi/MidiManager.h"
+#include "tests/MessageLoop.h"
 #include "tools/emulator/VirtualQorvanConnection.h"
 
 #include <BinaryData.h>
@@ -11,21 +12,6 @@ namespace
 {
 using Bytes = std::vector<juce::uint8>;
 using Q = EmulatedQorvan;
-
-bool RunUntil (std::function<bool()> done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    return true;
-}
 
 juce::String Record (int type, int address, const Bytes& data, int checksumError = 0)
 {

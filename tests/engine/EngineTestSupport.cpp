@@ -100,26 +100,6 @@ juce::StringArray StreamFaults (const EmulatedQorvan& device, EmulatedQorvan::Pr
     return faults;
 }
 
-bool RunUntil (const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return done();
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
-void RunFor (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 SmallCatalogue::SmallCatalogue (int audioApp, int graphicsApp, int graphicsAssets, int audioAssets, int control)
 {
     struct Row

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FirmwareUpdate.h"
+#include "tests/MessageLoop.h"
 #include "tools/emulator/EmulatedQorvan.h"
 
 #include <juce_events/juce_events.h>
@@ -30,11 +31,8 @@ juce::StringArray StreamFaults (const EmulatedQorvan& device, EmulatedQorvan::Pr
 /** Everything the device found wrong on the port, images included. */
 juce::StringArray AllFaults (const EmulatedQorvan& device, EmulatedQorvan::Processor port);
 
-/** Runs the message loop until done() holds or timeoutMs has passed; answers done(). */
-bool RunUntil (const std::function<bool()>& done, int timeoutMs = 20000);
-
-/** Runs the message loop for so long. */
-void RunFor (int ms);
+using ::RunFor;
+using ::RunUntil;
 
 /** A catalogue of the five rows, in order, with images of the given numbers of chunks. */
 struct SmallCatalogue

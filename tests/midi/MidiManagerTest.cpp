@@ -1,5 +1,6 @@
 #include "midi/MidiManager.h"
 #include "midi/VirtualMidiPlatform.h"
+#include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -12,21 +13,6 @@ namespace
 const juce::String audio ("Qorvan mkII Audio");
 const juce::String graphics ("Qorvan mkII Graphics");
 const juce::String control ("Qorvan mkII Control");
-
-bool RunUntil (std::function<bool()> done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    return true;
-}
 
 /** Remembers what it was given, and in which order the recorders were called. */
 class Recorder : public MidiManager::Listener

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Controller.h"
+#include "tests/MessageLoop.h"
 #include "tools/emulator/VirtualQorvanConnection.h"
 
 #include <atomic>
@@ -16,8 +17,8 @@ using Bytes = std::vector<juce::uint8>;
     of 16 bytes, EOF, F7; about chunks pieces of 512 bytes long, its data drawn from seed. */
 Bytes MakeHexImage (int kind, int chunks, int seed);
 
-bool RunUntil (const std::function<bool()>& done, int timeoutMs = 20000);
-void RunFor (int ms);
+using ::RunFor;
+using ::RunUntil;
 
 /** Where each catalogue item goes on the device, and what kind of image it is. */
 struct ItemTarget

@@ -1,4 +1,5 @@
 #include "tests/ui/UpdateRig.h"
+#include "tests/MessageLoop.h"
 #include "tests/ui/XServer.h"
 
 //==============================================================================
@@ -221,15 +222,5 @@ juce::Button& UpdateRig::GetUpdateButton() const
 
 bool UpdateRig::RunUntil (std::function<bool()> condition, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    return true;
+    return ::RunUntil (condition, timeoutMs);
 }
