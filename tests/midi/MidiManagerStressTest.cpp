@@ -1,5 +1,6 @@
 #include "midi/MidiManager.h"
 #include "midi/VirtualMidiPlatform.h"
+#include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -165,6 +166,13 @@ TEST (MidiManagerStress, ListenersComeAndGoAndTheManagerGoesWhileRepliesPourIn)
                 manager->RemoveListener (visitor.get());
                 delivered += visitor->GetCalls();
             }
+
+            // Each removal cuts short a delivery that waits for this thread and leaves its lock
+            // request queued here; on a loaded machine 1 ms turns never catch up and no delivery
+            // gets through. A steady loop drains them and shows that the inputs still deliver.
+            EXPECT_TRUE (RunUntil ([&resident]
+                                   { return resident.GetCalls() > 0; },
+                                   20000));
 
             replier.Stop();
             sent += replier.GetSent();
