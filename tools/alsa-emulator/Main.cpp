@@ -15,85 +15,10 @@
 // another client's port that every writer to ours is connected to as well.
 
 #include "tools/alsa-emulator/AlsaQorvanClient.h"
+#include "tools/emulator/EmulatorReport.h"
 
 #include <iostream>
 #include <string>
-
-namespace
-{
-juce::var DescribePort (const EmulatedQorvan& device, const AlsaQorvanClient& client, EmulatedQorvan::Processor processor)
-{
-    auto* port = new juce::DynamicObject();
-
-    juce::Array<juce::var> pieces;
-
-    for (const auto& piece : device.GetPieces (processor))
-        pieces.add (juce::Array<juce::var> { piece.size, piece.timeMs });
-
-    juce::Array<juce::var> problems;
-
-    for (const auto& image : device.GetImages (processor))
-        if (! image.verified)
-            problems.add ("image of kind " + juce::String (image.kind) + " at byte " + juce::String (image.offset) + " not verified"
-                          + (image.problem.isNotEmpty() ? ": " + image.problem : juce::String()));
-
-    for (const auto& fault : device.GetErrors())
-        if (fault.port == processor)
-            problems.add (fault.what + " at byte " + juce::String (fault.offset));
-
-    port->setProperty ("images_verified", device.GetNumImagesVerified (processor));
-    port->setProperty ("pieces", pieces);
-    port->setProperty ("problems", problems);
-    port->setProperty ("identity_requests", device.GetNumIdentityRequests (processor));
-    port->setProperty ("replies", device.GetNumRepliesSent (processor));
-    port->setProperty ("plugged", client.IsPlugged (processor));
-    port->setProperty ("witness_connections", client.GetNumWitnessConnections (processor));
-    return juce::var (port);
-}
-
-juce::int64 CountBytes (const EmulatedQorvan& device)
-{
-    juce::int64 count = 0;
-
-    for (int i = 0; i < EmulatedQorvan::smNumProcessors; ++i)
-        for (const auto& piece : device.GetPieces ((EmulatedQorvan::Processor) i))
-            count += piece.size;
-
-    return count;
-}
-
-bool Report (const EmulatedQorvan& device, const AlsaQorvanClient& client, const juce::File& directory)
-{
-    // What is still on its way through the sequencer arrives first.
-    auto last = CountBytes (device);
-
-    for (int quietMs = 0; quietMs < 300;)
-    {
-        juce::Thread::sleep (50);
-        const auto now = CountBytes (device);
-        quietMs = now == last ? quietMs + 50 : 0;
-        last = now;
-    }
-
-    if (! directory.createDirectory())
-        return false;
-
-    auto* report = new juce::DynamicObject();
-
-    for (int i = 0; i < EmulatedQorvan::smNumProcessors; ++i)
-    {
-        const auto processor = (EmulatedQorvan::Processor) i;
-        const auto bytes = device.GetBytesReceived (processor);
-
-        if (! directory.getChildFile (juce::String (i) + ".bin").replaceWithData (bytes.data(), bytes.size()))
-            return false;
-
-        report->setProperty (EmulatedQorvan::GetPortName (processor), DescribePort (device, client, processor));
-    }
-
-    return directory.getChildFile ("report.json").replaceWithText (juce::JSON::toString (juce::var (report), true) + "\n");
-}
-} // namespace
 
 int main (int argc, char** argv)
 {
@@ -150,7 +75,13 @@ int main (int argc, char** argv)
         }
         else if (command == "report" && words.size() >= 2)
         {
-            const auto written = Report (device, client, juce::File (juce::String (line).fromFirstOccurrenceOf (" ", false, false)));
+            const auto written = EmulatorReport::Write (device,
+                                                        juce::File (juce::String (line).fromFirstOccurrenceOf (" ", false, false)),
+                                                        [&client] (EmulatedQorvan::Processor port, juce::DynamicObject& details)
+                                                        {
+                                                            details.setProperty ("plugged", client.IsPlugged (port));
+                                                            details.setProperty ("witness_connections", client.GetNumWitnessConnections (port));
+                                                        });
             std::cout << (written ? "ok" : "error: cannot write the report") << std::endl;
         }
         else

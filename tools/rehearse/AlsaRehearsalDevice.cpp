@@ -7,8 +7,11 @@ namespace
 const char* const portNames[] = { "Qorvan mkII Control", "Qorvan mkII Audio", "Qorvan mkII Graphics" };
 }
 
-AlsaRehearsalDevice::AlsaRehearsalDevice()
-    : mReportDirectory ("qv2-rehearse")
+AlsaRehearsalDevice::AlsaRehearsalDevice (const juce::String& buildFolder, const juce::String& programName, const juce::String& environmentVariable)
+    : mBuildFolder (buildFolder),
+      mProgramName (programName),
+      mEnvironmentVariable (environmentVariable),
+      mReportDirectory ("qv2-rehearse")
 {
 }
 
@@ -23,9 +26,9 @@ std::unique_ptr<MidiPlatform> AlsaRehearsalDevice::CreatePlatform()
     return std::make_unique<AlsaMidiPlatform>();
 }
 
-juce::String AlsaRehearsalDevice::FindEmulator()
+juce::String AlsaRehearsalDevice::FindEmulator() const
 {
-    const auto named = juce::SystemStats::getEnvironmentVariable ("QV2_ALSA_EMULATOR", {});
+    const auto named = juce::SystemStats::getEnvironmentVariable (mEnvironmentVariable, {});
 
     if (named.isNotEmpty())
         return named;
@@ -33,12 +36,12 @@ juce::String AlsaRehearsalDevice::FindEmulator()
     // Beside the rehearsal once installed, or in its own folder of the build; else from PATH.
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 
-    for (const auto& candidate : { self.getSiblingFile ("qv2-alsa-emulator"),
-                                   self.getParentDirectory().getSiblingFile ("alsa-emulator").getChildFile ("qv2-alsa-emulator") })
+    for (const auto& candidate : { self.getSiblingFile (mProgramName),
+                                   self.getParentDirectory().getSiblingFile (mBuildFolder).getChildFile (mProgramName) })
         if (candidate.existsAsFile())
             return candidate.getFullPathName();
 
-    return "qv2-alsa-emulator";
+    return mProgramName;
 }
 
 bool AlsaRehearsalDevice::Connect (juce::String& error)
@@ -77,6 +80,12 @@ void AlsaRehearsalDevice::ClearRecords()
         std::cerr << "rehearse: " << error << std::endl;
 
     mHaveReport = false;
+}
+
+bool AlsaRehearsalDevice::Command (const juce::String& command, juce::String& error)
+{
+    // A replug waits for the kernel to remove the card and make it again.
+    return mEmulator.Command (command, 30000, error);
 }
 
 bool AlsaRehearsalDevice::ReadReport()

@@ -6,14 +6,16 @@
 #include <map>
 
 /**
-    The emulated device as a client of the ALSA sequencer in a process of its own
-    (qv2-alsa-emulator), and the updater on the ALSA platform. What the ports took is read from
-    the report the emulator writes on request.
+    The emulated device in a process of its own (qv2-alsa-emulator, a sequencer client, or
+    qv2-usb-emulator, a USB device), and the updater on the ALSA platform. What the ports took is
+    read from the report the emulator writes on request; commands go to the emulator as they are.
 */
 class AlsaRehearsalDevice : public RehearsalDevice
 {
 public:
-    AlsaRehearsalDevice();
+    /** The emulator program, looked for in the environment variable, beside this program, in
+        the build's folder of that name, or else in PATH. */
+    AlsaRehearsalDevice (const juce::String& buildFolder, const juce::String& programName, const juce::String& environmentVariable);
     ~AlsaRehearsalDevice() override;
 
     std::unique_ptr<MidiPlatform> CreatePlatform() override;
@@ -22,12 +24,14 @@ public:
     void UnplugAfterPieces (const juce::String& portName, int pieces) override;
     void ClearRecords() override;
     PortRecord GetRecord (const juce::String& portName) override;
+    bool Command (const juce::String& command, juce::String& error) override;
 
 private:
     static int IndexOf (const juce::String& portName);
-    static juce::String FindEmulator();
+    juce::String FindEmulator() const;
     bool ReadReport();
 
+    const juce::String mBuildFolder, mProgramName, mEnvironmentVariable;
     EmulatorProcess mEmulator;
     juce::TemporaryFile mReportDirectory;
     bool mHaveReport = false;

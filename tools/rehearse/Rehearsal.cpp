@@ -176,6 +176,24 @@ int Rehearsal::Run()
         summary->setProperty ("unplug", mOptions.unplugPort + ":" + juce::String (mOptions.unplugAfterPieces));
     }
 
+    if (! mOptions.deviceCommands.isEmpty())
+    {
+        juce::Array<juce::var> commands;
+
+        for (const auto& command : mOptions.deviceCommands)
+        {
+            if (! mDevice->Command (command, error))
+            {
+                finish ("aborted", "the device refused " + command.quoted() + ": " + error);
+                return 2;
+            }
+
+            commands.add (command);
+        }
+
+        summary->setProperty ("device_commands", commands);
+    }
+
     Log ("rehearse: " + mOptions.mode + " update, nominally " + juce::String (nominalSeconds, 1) + " s");
     mStartMs = juce::Time::getMillisecondCounterHiRes();
 
@@ -220,13 +238,24 @@ int Rehearsal::Run()
     }
 
     // What a user sees next: the dialog is dismissed, and the updater asks for the versions again.
+    // With a replug, the device restarts first, as the user is told to do.
     if (mCompleted)
     {
+        if (mOptions.replug)
+        {
+            Log ("rehearse: the device goes off the bus and comes back");
+            const bool replugged = mDevice->Command ("replug", error);
+            summary->setProperty ("replugged", replugged);
+
+            if (! replugged)
+                Log ("rehearse: no replug: " + error);
+        }
+
         mVersions.clear();
         mController->ResetUpdateStatus();
         RunUntil ([this]
                   { return HaveAllVersions(); },
-                  5.0);
+                  mOptions.replug ? 10.0 : 5.0);
         summary->setProperty ("versions_after", versionsToVar());
     }
 

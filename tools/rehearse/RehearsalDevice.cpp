@@ -13,7 +13,10 @@ std::unique_ptr<RehearsalDevice> RehearsalDevice::Create (const juce::String& pl
 
 #if JUCE_LINUX
     if (platformName == "alsa")
-        return std::make_unique<AlsaRehearsalDevice>();
+        return std::make_unique<AlsaRehearsalDevice> ("alsa-emulator", "qv2-alsa-emulator", "QV2_ALSA_EMULATOR");
+
+    if (platformName == "usb")
+        return std::make_unique<AlsaRehearsalDevice> ("usb-emulator", "qv2-usb-emulator", "QV2_USB_EMULATOR");
 #endif
 
     error = "no rehearsal on the platform " + platformName.quoted();

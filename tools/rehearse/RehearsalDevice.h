@@ -9,10 +9,10 @@
     The device side of a rehearsal: the MIDI platform the updater runs on, and the device behind
     it that receives the firmware and checks it.
 
-    The virtual edition keeps the emulated device in this process. The ALSA edition runs the
-    updater on the sequencer and the emulated device as a client of it in a process of its own,
-    and reads what the device found from the report that process writes. Only Create knows which
-    one is used.
+    The virtual edition keeps the emulated device in this process. The ALSA editions run the
+    updater on the ALSA platform and the emulated device in a process of its own, as a sequencer
+    client or as a USB device on the kernel's bus, and read what the device found from the report
+    that process writes. Only Create knows which one is used.
 */
 class RehearsalDevice
 {
@@ -57,7 +57,15 @@ public:
     /** What the port took, once the update has ended. */
     virtual PortRecord GetRecord (const juce::String& portName) = 0;
 
-    /** The device side for a platform name: "virtual", or "alsa" on Linux; null with error set
-        for any other. */
+    /** A command of the device's own (a drain rate, a replug...); false with error set when the
+        device does not know it or it failed. */
+    virtual bool Command (const juce::String& command, juce::String& error)
+    {
+        error = "this device takes no command " + command.quoted();
+        return false;
+    }
+
+    /** The device side for a platform name: "virtual", or "alsa" (a sequencer client) or "usb"
+        (a USB device) on Linux; null with error set for any other. */
     static std::unique_ptr<RehearsalDevice> Create (const juce::String& platformName, juce::String& error);
 };

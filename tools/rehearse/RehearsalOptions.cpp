@@ -2,7 +2,8 @@
 
 juce::String RehearsalOptions::GetUsage()
 {
-    return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|alsa]";
+    return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|alsa|usb]"
+           " [--device-command COMMAND]... [--replug]";
 }
 
 bool RehearsalOptions::Parse (const juce::StringArray& arguments, juce::String& error)
@@ -17,7 +18,7 @@ bool RehearsalOptions::Parse (const juce::StringArray& arguments, juce::String& 
             value = argument.fromFirstOccurrenceOf ("=", false, false);
             argument = argument.upToFirstOccurrenceOf ("=", false, false);
         }
-        else if (argument.startsWith ("--") && argument != "--help")
+        else if (argument.startsWith ("--") && argument != "--help" && argument != "--replug")
         {
             if (i + 1 >= arguments.size())
             {
@@ -41,6 +42,14 @@ bool RehearsalOptions::Parse (const juce::StringArray& arguments, juce::String& 
         else if (argument == "--platform")
         {
             platform = value;
+        }
+        else if (argument == "--device-command")
+        {
+            deviceCommands.add (value);
+        }
+        else if (argument == "--replug")
+        {
+            replug = true;
         }
         else if (argument == "--capture")
         {

@@ -8,7 +8,7 @@ struct RehearsalOptions
     /** "regular" or "brisen". */
     juce::String mode = "regular";
 
-    /** Where the device side lives: "virtual" (in this process) or, later, "alsa". */
+    /** Where the device side lives: "virtual" (in this process), "alsa" or "usb". */
     juce::String platform = "virtual";
 
     /** Folder for the captured bytes; empty for none. */
@@ -17,6 +17,12 @@ struct RehearsalOptions
     /** Unplug the whole device once this port has taken so many pieces; empty port for never. */
     juce::String unplugPort;
     int unplugAfterPieces = 0;
+
+    /** Commands for the device, given once the versions are read, before the update. */
+    juce::StringArray deviceCommands;
+
+    /** After a completed update the device goes off the bus and comes back, as after a restart. */
+    bool replug = false;
 
     /** Reads the arguments (without the program's name); false with error set when they are wrong. */
     bool Parse (const juce::StringArray& arguments, juce::String& error);
