@@ -71,7 +71,7 @@ TEST (DrainModel, TakesTransfersAtThePaceSet)
 {
     struct Step
     {
-        int bytes;
+        DrainModel::CableBytes bytes;
         double nowMs;
         double takenAtMs;
     };
@@ -80,6 +80,7 @@ TEST (DrainModel, TakesTransfersAtThePaceSet)
     {
         const char* what;
         double rate;
+        double controlRate;
         double pauseMs;
         juce::int64 pauseEvery;
         juce::int64 stopAfter;
@@ -87,12 +88,14 @@ TEST (DrainModel, TakesTransfersAtThePaceSet)
     };
 
     const Case cases[] = {
-        { "no limit: at once", 0.0, 0.0, 0, -1, { { 48, 5.0, 5.0 }, { 48, 6.0, 6.0 } } },
-        { "1000 B/s: one after the other", 1000.0, 0.0, 0, -1, { { 100, 0.0, 100.0 }, { 100, 0.0, 200.0 }, { 50, 500.0, 550.0 } } },
-        { "pauses after every 150 bytes", 1000.0, 40.0, 150, -1, { { 100, 0.0, 100.0 }, { 100, 0.0, 240.0 }, { 100, 0.0, 380.0 } } },
-        { "pauses alone", 0.0, 10.0, 96, -1, { { 48, 0.0, 0.0 }, { 48, 0.0, 10.0 }, { 200, 0.0, 30.0 } } },
-        { "stops once 250 were taken", 1000.0, 0.0, 0, 250, { { 100, 0.0, 100.0 }, { 100, 0.0, 200.0 }, { 100, 0.0, -1.0 }, { 10, 900.0, -1.0 } } },
-        { "stops at once", 0.0, 0.0, 0, 0, { { 4, 0.0, -1.0 } } },
+        { "no limit: at once", 0.0, 0.0, 0.0, 0, -1, { { { 48, 0, 0 }, 5.0, 5.0 }, { { 0, 0, 48 }, 6.0, 6.0 } } },
+        { "1000 B/s: one after the other", 1000.0, 0.0, 0.0, 0, -1, { { { 100, 0, 0 }, 0.0, 100.0 }, { { 0, 50, 50 }, 0.0, 200.0 }, { { 0, 0, 50 }, 500.0, 550.0 } } },
+        { "a slow cable holds up the others", 0.0, 100.0, 0.0, 0, -1, { { { 0, 30, 18 }, 0.0, 0.0 }, { { 10, 30, 8 }, 0.0, 100.0 }, { { 0, 48, 0 }, 0.0, 100.0 } } },
+        { "the slower of endpoint and cable", 1000.0, 500.0, 0.0, 0, -1, { { { 30, 18, 0 }, 0.0, 60.0 }, { { 48, 0, 0 }, 0.0, 156.0 } } },
+        { "pauses after every 150 bytes", 1000.0, 0.0, 40.0, 150, -1, { { { 100, 0, 0 }, 0.0, 100.0 }, { { 0, 100, 0 }, 0.0, 240.0 }, { { 0, 0, 100 }, 0.0, 380.0 } } },
+        { "pauses alone", 0.0, 0.0, 10.0, 96, -1, { { { 48, 0, 0 }, 0.0, 0.0 }, { { 48, 0, 0 }, 0.0, 10.0 }, { { 200, 0, 0 }, 0.0, 30.0 } } },
+        { "stops once 250 were taken", 1000.0, 0.0, 0.0, 0, 250, { { { 100, 0, 0 }, 0.0, 100.0 }, { { 100, 0, 0 }, 0.0, 200.0 }, { { 0, 100, 0 }, 0.0, -1.0 }, { { 10, 0, 0 }, 900.0, -1.0 } } },
+        { "stops at once", 0.0, 0.0, 0.0, 0, 0, { { { 4, 0, 0 }, 0.0, -1.0 } } },
     };
 
     for (const auto& c : cases)
@@ -100,6 +103,7 @@ TEST (DrainModel, TakesTransfersAtThePaceSet)
         SCOPED_TRACE (c.what);
         DrainModel drain;
         drain.SetRate (c.rate);
+        drain.SetRate (c.controlRate, 0);
         drain.SetPauses (c.pauseMs, c.pauseEvery);
         drain.StopAfter (c.stopAfter);
 
@@ -108,6 +112,6 @@ TEST (DrainModel, TakesTransfersAtThePaceSet)
 
         drain.Reset();
         drain.StopAfter (-1);
-        EXPECT_GE (drain.Take (1, 1000.0), 1000.0) << "after a reset it takes again";
+        EXPECT_GE (drain.Take ({ 0, 1, 0 }, 1000.0), 1000.0) << "after a reset it takes again";
     }
 }

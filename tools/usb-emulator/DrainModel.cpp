@@ -1,5 +1,13 @@
 #include "tools/usb-emulator/DrainModel.h"
 
+void DrainModel::SetRate (double bytesPerSecond, int cable) noexcept
+{
+    if (cable < 0)
+        mBytesPerSecond = bytesPerSecond;
+    else if (cable < UsbMidiFunction::smNumCables)
+        mCableBytesPerSecond[(size_t) cable] = bytesPerSecond;
+}
+
 void DrainModel::SetPauses (double pauseMs, juce::int64 everyBytes) noexcept
 {
     mPauseMs = pauseMs;
@@ -13,8 +21,19 @@ void DrainModel::Reset() noexcept
     mStopped = false;
 }
 
-double DrainModel::Take (int bytes, double nowMs) noexcept
+double DrainModel::Take (const CableBytes& cableBytes, double nowMs) noexcept
 {
+    int bytes = 0;
+    auto durationMs = 0.0;
+
+    for (size_t i = 0; i < cableBytes.size(); ++i)
+    {
+        bytes += cableBytes[i];
+
+        if (mCableBytesPerSecond[i] > 0.0)
+            durationMs = juce::jmax (durationMs, cableBytes[i] * 1000.0 / mCableBytesPerSecond[i]);
+    }
+
     // A device that stopped takes no later transfer either: they wait behind the first.
     if (mStopped || (mStopAfter >= 0 && mTaken + bytes > mStopAfter))
     {
@@ -22,7 +41,8 @@ double DrainModel::Take (int bytes, double nowMs) noexcept
         return -1.0;
     }
 
-    auto durationMs = mBytesPerSecond > 0.0 ? bytes * 1000.0 / mBytesPerSecond : 0.0;
+    if (mBytesPerSecond > 0.0)
+        durationMs = juce::jmax (durationMs, bytes * 1000.0 / mBytesPerSecond);
 
     if (mPauseEvery > 0)
         durationMs += (double) ((mTaken + bytes) / mPauseEvery - mTaken / mPauseEvery) * mPauseMs;

@@ -1,18 +1,24 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "tools/usb-emulator/UsbMidiFunction.h"
+
+#include <array>
 
 /**
     How fast the device takes what the host sends on its one bulk OUT endpoint, as a device does
-    that erases or writes its flash: a rate for the whole endpoint, pauses of some milliseconds
-    after every so many bytes, or a point from which it takes nothing more. Counts are MIDI bytes,
-    from the last Reset.
+    that erases or writes its flash: a rate for the whole endpoint and one for each cable (a
+    transfer is taken once the slowest of them allows, so one slow cable holds up the others
+    behind it), pauses of some milliseconds after every so many bytes, or a point from which it
+    takes nothing more. Counts are MIDI bytes of all cables, from the last Reset.
 */
 class DrainModel
 {
 public:
-    /** Bytes per second for the whole endpoint; 0 takes everything at once. */
-    void SetRate (double bytesPerSecond) noexcept { mBytesPerSecond = bytesPerSecond; }
+    using CableBytes = std::array<int, UsbMidiFunction::smNumCables>;
+
+    /** Bytes per second for the whole endpoint (cable -1) or for one cable's bytes; 0 for no
+        limit. */
+    void SetRate (double bytesPerSecond, int cable = -1) noexcept;
 
     /** A pause of pauseMs after every everyBytes bytes; everyBytes 0 for none. */
     void SetPauses (double pauseMs, juce::int64 everyBytes) noexcept;
@@ -23,14 +29,16 @@ public:
     /** Counts from now; the settings stay. */
     void Reset() noexcept;
 
-    /** When a transfer of that many bytes, offered at nowMs, has been taken (in the same clock);
-        negative when it never will be. Transfers are taken in the order they are offered. */
-    double Take (int bytes, double nowMs) noexcept;
+    /** When a transfer with that many bytes of each cable, offered at nowMs, has been taken (in
+        the same clock); negative when it never will be. Transfers are taken in the order they
+        are offered. */
+    double Take (const CableBytes& bytes, double nowMs) noexcept;
 
     juce::int64 GetBytesTaken() const noexcept { return mTaken; }
 
 private:
     double mBytesPerSecond = 0.0;
+    std::array<double, UsbMidiFunction::smNumCables> mCableBytesPerSecond {};
     double mPauseMs = 0.0;
     juce::int64 mPauseEvery = 0;
     juce::int64 mStopAfter = -1;

@@ -6,7 +6,9 @@
 // Plugs the device in, waits until the kernel has made a sound card of it and says "ready". Then
 // it takes one command a line on standard input, and answers each with "ok" (or "error: ..."):
 //   clear                 forget what the ports took so far; the drain counts start again
-//   rate BYTES_PER_S      bulk OUT takes that many MIDI bytes a second, all cables together (0: any)
+//   rate BYTES_PER_S [CABLE]
+//                         bulk OUT takes that many MIDI bytes a second, of all cables together or
+//                         of the one cable's (0: no limit); a transfer waits for the slowest limit
 //   pause MS BYTES        and pauses MS milliseconds after every BYTES bytes (BYTES 0: never)
 //   stop BYTES            takes nothing more once BYTES bytes were taken since clear (-1: never)
 //   unplug PORT PIECES    goes off the bus once port 0, 1 or 2 (control, audio, graphics) has taken
@@ -68,9 +70,9 @@ int main (int argc, char** argv)
             model.ClearRecords();
             device.ClearRecords();
         }
-        else if (command == "rate" && words.size() == 2)
+        else if (command == "rate" && (words.size() == 2 || words.size() == 3))
         {
-            device.SetDrainRate ((double) number (1));
+            device.SetDrainRate ((double) number (1), words.size() == 3 ? (int) number (2) : -1);
         }
         else if (command == "pause" && words.size() == 3)
         {

@@ -110,10 +110,10 @@ bool UsbQorvanDevice::SetRecordFolder (const juce::File& folder)
     return true;
 }
 
-void UsbQorvanDevice::SetDrainRate (double bytesPerSecond)
+void UsbQorvanDevice::SetDrainRate (double bytesPerSecond, int cable)
 {
     const juce::ScopedLock sl (mOutLock);
-    mDrain.SetRate (bytesPerSecond);
+    mDrain.SetRate (bytesPerSecond, cable);
 }
 
 void UsbQorvanDevice::SetPauses (double pauseMs, juce::int64 everyBytes)
@@ -141,12 +141,14 @@ std::vector<juce::uint8> UsbQorvanDevice::GetCableBytes (int cable) const
 }
 
 //==============================================================================
-int UsbQorvanDevice::CountMidiBytes (const std::vector<juce::uint8>& packets)
+DrainModel::CableBytes UsbQorvanDevice::CountMidiBytes (const std::vector<juce::uint8>& packets)
 {
-    int count = 0;
-    UsbMidiFunction::DecodePackets (packets.data(), (int) packets.size(), [&count] (int, const juce::uint8*, int size)
-                                    { count += size; });
-    return count;
+    DrainModel::CableBytes counts {};
+    UsbMidiFunction::DecodePackets (packets.data(), (int) packets.size(), [&counts] (int cable, const juce::uint8*, int size)
+                                    {
+                                        if (juce::isPositiveAndBelow (cable, (int) counts.size()))
+                                            counts[(size_t) cable] += size; });
+    return counts;
 }
 
 void UsbQorvanDevice::HandleSubmit (UsbIpLink::Urb urb)

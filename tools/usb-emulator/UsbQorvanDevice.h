@@ -41,7 +41,7 @@ public:
     bool SetRecordFolder (const juce::File& folder);
 
     /** The pace of bulk OUT; counts start again from ClearRecords. */
-    void SetDrainRate (double bytesPerSecond);
+    void SetDrainRate (double bytesPerSecond, int cable = -1);
     void SetPauses (double pauseMs, juce::int64 everyBytes);
     void StopTakingAfter (juce::int64 bytes);
 
@@ -66,7 +66,7 @@ private:
 
     void TakeOut (const UsbIpLink::Urb& urb);
     void SendReplies();
-    static int CountMidiBytes (const std::vector<juce::uint8>& packets);
+    static DrainModel::CableBytes CountMidiBytes (const std::vector<juce::uint8>& packets);
 
     EmulatedQorvan& mDevice;
     const int mHostPort;
