@@ -78,16 +78,16 @@ public:
 
     juce::String GetName() const override { return mDevice.name; }
 
-    bool SendMessageNow (const juce::MidiMessage& message) override
+    SendResult SendMessageNow (const juce::MidiMessage& message) override
     {
         const juce::ScopedLock sl (mClient->mLock);
 
         if (! mSender.Send (message.getRawData(), message.getRawDataSize()))
-            return false;
+            return SendResult::Failed;
 
         // The events went to our port's subscribers. If the device's port has gone, nobody was
         // one of them, which the sequencer does not count as a failure; we do.
-        return IsConnected();
+        return IsConnected() ? SendResult::Sent : SendResult::Failed;
     }
 
 private:

@@ -48,9 +48,10 @@ public:
     void RemoveMidiInputDevice (const juce::String& name);
     void RemoveMidiOutputDevice (const juce::String& name);
 
-    /** Sends through every open output of that name. True when at least one was open under that
-        name and every one of them took the bytes whole; false when the message went nowhere. */
-    bool SendMidiMessage (const juce::String& name, const juce::MidiMessage& message);
+    /** Sends through every open output of that name. Sent when at least one was open under that
+        name and every one of them took the bytes whole; NotYet when one of them could not take
+        them yet; Failed when one failed or none was open. */
+    MidiPlatform::SendResult SendMidiMessage (const juce::String& name, const juce::MidiMessage& message);
 
     void addListener (Listener* listener);
 
