@@ -87,6 +87,21 @@ void FirmwareSysexSender::timerCallback()
 
     if (mChunkIndex >= mFirmwareUpdate->GetNumberOfChunks())
     {
+        // Every piece went out, but some may still wait in the platform's buffer for a slow
+        // device: the image is sent when they have left, and not if the device stalls first.
+        const auto drained = mMidiManager.HasMidiOutputDrained (mFirmwareUpdate->GetDeviceName());
+
+        if (drained == MidiPlatform::SendResult::NotYet)
+            return;
+
+        if (drained != MidiPlatform::SendResult::Sent && mFirmwareUpdate->GetNumberOfChunks() > 0)
+        {
+            stopTimer();
+            mListeners.call ([this] (Listener& l)
+                             { l.UpdateStatus (this, "Error"); });
+            return;
+        }
+
         stopTimer();
         mFirmwareUpdate->SetFirmwareIsSendingStatus (false);
         mFirmwareUpdate->SetUpdateSentStatus (true);

@@ -143,6 +143,8 @@ public:
         return mWriter.Write (message.getRawData(), message.getRawDataSize());
     }
 
+    SendResult HasDrained() override { return mWriter.HasDrained(); }
+
 private:
     Device mDevice;
     AlsaRawMidiWriter mWriter;

@@ -64,17 +64,12 @@ MidiPlatform::SendResult AlsaRawMidiWriter::Write (const juce::uint8* data, int 
     if (mOutput == nullptr || data == nullptr || size <= 0)
         return SendResult::Failed;
 
-    snd_rawmidi_status_t* status = nullptr;
-    snd_rawmidi_status_alloca (&status);
+    size_t room = 0;
 
-    // A card that has gone answers no status.
-    if (snd_rawmidi_status (mOutput, status) != 0)
-    {
-        mFailed = true;
+    if (! ReadRoom (room))
         return SendResult::Failed;
-    }
 
-    const auto decision = Offer (snd_rawmidi_status_get_avail (status), (size_t) size, juce::Time::getMillisecondCounterHiRes());
+    const auto decision = Offer (room, (size_t) size, juce::Time::getMillisecondCounterHiRes());
 
     if (decision != SendResult::Sent)
         return decision;
@@ -94,4 +89,36 @@ MidiPlatform::SendResult AlsaRawMidiWriter::Write (const juce::uint8* data, int 
     }
 
     return SendResult::Sent;
+}
+
+MidiPlatform::SendResult AlsaRawMidiWriter::HasDrained()
+{
+    size_t room = 0;
+
+    if (mOutput == nullptr || ! ReadRoom (room))
+        return MidiPlatform::SendResult::Failed;
+
+    const auto result = Offer (room, mBufferSize, juce::Time::getMillisecondCounterHiRes());
+
+    // Nothing is written: the room offered stays the buffer's.
+    if (result == MidiPlatform::SendResult::Sent)
+        mRoomSeen = room;
+
+    return result;
+}
+
+bool AlsaRawMidiWriter::ReadRoom (size_t& room)
+{
+    snd_rawmidi_status_t* status = nullptr;
+    snd_rawmidi_status_alloca (&status);
+
+    // A card that has gone answers no status.
+    if (snd_rawmidi_status (mOutput, status) != 0)
+    {
+        mFailed = true;
+        return false;
+    }
+
+    room = snd_rawmidi_status_get_avail (status);
+    return true;
 }

@@ -31,8 +31,13 @@ public:
 
     MidiPlatform::SendResult Write (const juce::uint8* data, int size);
 
+    /** Sent once the kernel's buffer is empty, NotYet while it holds bytes, Failed once the device
+        has stalled as for Write. */
+    MidiPlatform::SendResult HasDrained();
+
     /** What Write does with a message of size bytes when the buffer has room for that many now;
-        Sent means that it is to be written. Keeps track of the draining. */
+        Sent means that it is to be written. Keeps track of the draining. HasDrained offers the
+        whole buffer's size, which only an empty buffer has room for. */
     MidiPlatform::SendResult Offer (size_t room, size_t size, double nowMs);
 
     /** Long enough for the longest pause a device takes to erase or write its flash, and for the
@@ -41,6 +46,8 @@ public:
     static constexpr double smStallTimeoutMs = 20000.0;
 
 private:
+    bool ReadRoom (size_t& room);
+
     snd_rawmidi_t* mOutput;
     CardActivity mActivity;
     size_t mBufferSize = 4096;

@@ -177,6 +177,18 @@ void MidiManager::RemoveMidiOutputDevice (const juce::String& name)
 
 MidiPlatform::SendResult MidiManager::SendMidiMessage (const juce::String& name, const juce::MidiMessage& message)
 {
+    return ForEachOutput (name, [&message] (MidiPlatform::Output& output)
+                          { return output.SendMessageNow (message); });
+}
+
+MidiPlatform::SendResult MidiManager::HasMidiOutputDrained (const juce::String& name)
+{
+    return ForEachOutput (name, [] (MidiPlatform::Output& output)
+                          { return output.HasDrained(); });
+}
+
+MidiPlatform::SendResult MidiManager::ForEachOutput (const juce::String& name, const std::function<MidiPlatform::SendResult (MidiPlatform::Output&)>& action)
+{
     using SendResult = MidiPlatform::SendResult;
     const juce::ScopedLock sl (mLock);
 
@@ -188,7 +200,7 @@ MidiPlatform::SendResult MidiManager::SendMidiMessage (const juce::String& name,
         if (entry.first == name)
         {
             sentSomewhere = true;
-            const auto taken = entry.second->SendMessageNow (message);
+            const auto taken = action (*entry.second);
 
             // A failure outweighs a "not yet": the message can no longer reach every output whole.
             if (taken == SendResult::Failed || (taken == SendResult::NotYet && result == SendResult::Sent))

@@ -2,6 +2,7 @@
 
 #include "midi/MidiPlatform.h"
 
+#include <functional>
 #include <utility>
 
 /**
@@ -53,6 +54,10 @@ public:
         them yet; Failed when one failed or none was open. */
     MidiPlatform::SendResult SendMidiMessage (const juce::String& name, const juce::MidiMessage& message);
 
+    /** Whether what was sent through the open outputs of that name has left for the device; the
+        results combine as those of SendMidiMessage do. */
+    MidiPlatform::SendResult HasMidiOutputDrained (const juce::String& name);
+
     void addListener (Listener* listener);
 
     /** Once this returns, the listener is not being called and will not be called again. */
@@ -76,6 +81,7 @@ private:
         juce::Thread::ThreadID thread;
     };
 
+    MidiPlatform::SendResult ForEachOutput (const juce::String& name, const std::function<MidiPlatform::SendResult (MidiPlatform::Output&)>& action);
     bool IsDeliveringOnOtherThread (Listener* listener) const;
     void WaitForDeliveries (Listener* listener) const;
     void StopAndRestartInputs();

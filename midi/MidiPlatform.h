@@ -69,6 +69,11 @@ public:
 
         /** Sends the message's bytes at once, unchanged and whole, or none of them. */
         virtual SendResult SendMessageNow (const juce::MidiMessage& message) = 0;
+
+        /** Whether everything sent has left for the device, without waiting: Sent when it has,
+            NotYet while some of it waits in a buffer of the platform's, Failed when the device
+            will not take it. */
+        virtual SendResult HasDrained() { return SendResult::Sent; }
     };
 
     virtual ~MidiPlatform() = default;

@@ -60,6 +60,8 @@ public:
         return mPlatform.RecordSend (*this, message);
     }
 
+    SendResult HasDrained() override { return mPlatform.CheckDrained (*this); }
+
 private:
     VirtualMidiPlatform& mPlatform;
     const PluggedDevice mDevice;
@@ -129,6 +131,28 @@ void VirtualMidiPlatform::HoldBackSends (const juce::String& name, int count)
 {
     const juce::ScopedLock sl (mLock);
     mHeldBackSends.set (name, juce::jmax (0, count));
+}
+
+void VirtualMidiPlatform::HoldBackDrain (const juce::String& name, int count)
+{
+    const juce::ScopedLock sl (mLock);
+    mHeldBackDrains.set (name, juce::jmax (0, count));
+}
+
+MidiPlatform::SendResult VirtualMidiPlatform::CheckDrained (VirtualOutput& output)
+{
+    const juce::ScopedLock sl (mLock);
+
+    if (! IsPresent (output.GetDeviceId()))
+        return SendResult::Failed;
+
+    const auto heldBack = mHeldBackDrains[output.GetName()];
+
+    if (heldBack <= 0)
+        return SendResult::Sent;
+
+    mHeldBackDrains.set (output.GetName(), heldBack - 1);
+    return SendResult::NotYet;
 }
 
 int VirtualMidiPlatform::SendToHost (const juce::String& inputDeviceName, const juce::MidiMessage& message)

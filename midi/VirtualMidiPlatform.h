@@ -65,6 +65,10 @@ public:
         recorded and answer NotYet, as a device that drains slowly makes them. */
     void HoldBackSends (const juce::String& name, int count);
 
+    /** The next count asks whether an output of that name has drained answer NotYet, as a
+        device still busy with the last bytes makes them. */
+    void HoldBackDrain (const juce::String& name, int count);
+
     /** From the device side: every open input of every present input device of that name receives
         the message. Returns how many inputs it was queued for. */
     int SendToHost (const juce::String& inputDeviceName, const juce::MidiMessage& message);
@@ -107,12 +111,14 @@ private:
     juce::Array<PluggedDevice> DevicesOf (bool inputs) const;
     void Unplug (const juce::String& name, bool inputs);
     SendResult RecordSend (VirtualOutput& output, const juce::MidiMessage& message);
+    SendResult CheckDrained (VirtualOutput& output);
 
     juce::CriticalSection mLock;
     juce::Array<PluggedDevice> mDevices;
     int mNextDeviceId = 1;
     juce::StringArray mFailingNames;
     juce::HashMap<juce::String, int> mHeldBackSends;
+    juce::HashMap<juce::String, int> mHeldBackDrains;
     juce::StringArray mOpenAttempts;
     juce::Array<VirtualInput*> mOpenInputs;
     juce::Array<VirtualOutput*> mOpenOutputs;

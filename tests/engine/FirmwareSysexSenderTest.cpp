@@ -382,3 +382,23 @@ TEST_F (FirmwareSysexSenderTest, AStalledMessageThreadIsNotMadeUpForWithABurst)
     for (size_t i = 1; i < times.size(); ++i)
         EXPECT_GE (times[i] - times[i - 1], 2.5) << "pieces " << i - 1 << " and " << i;
 }
+
+TEST_F (FirmwareSysexSenderTest, CompleteWaitsUntilThePlatformHasPassedOnTheLastBytes)
+{
+    const auto image = MakeImage (SizeFor (3), 0x01, 11);
+    const auto update = MakeUpdate (image);
+    FirmwareSysexSender sender (update.get(), *manager, &recorder);
+
+    // The last pieces are still in the platform's buffer for four ticks after the last send.
+    platform->HoldBackDrain (audioPort, 4);
+    sender.Send();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Has ("Complete"); }));
+    const auto completeMs = juce::Time::getMillisecondCounterHiRes();
+
+    EXPECT_EQ (recorder.Statuses(), Expected (3, "Complete"));
+    const auto sent = platform->GetSentMessages();
+    ASSERT_FALSE (sent.empty());
+    EXPECT_GE (completeMs - sent.back().timeMs, 20.0) << "five ticks at 6 ms, not one";
+    EXPECT_TRUE (sender.HasUpdateBeenSent());
+}
