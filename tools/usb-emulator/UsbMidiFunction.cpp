@@ -150,7 +150,7 @@ UsbMidiFunction::ControlAnswer UsbMidiFunction::AnswerControl (const std::array<
             answer.data = Truncated ({ 0, 0 }, length);
             break;
         case 0x08: // GET_CONFIGURATION
-            answer.data = Truncated ({ (juce::uint8) mConfiguration }, length);
+            answer.data = Truncated ({ (juce::uint8) mConfiguration.load() }, length);
             break;
         case 0x0a: // GET_INTERFACE
             answer.data = Truncated ({ 0 }, length);

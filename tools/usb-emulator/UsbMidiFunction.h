@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -39,7 +40,11 @@ public:
     /** The eight setup bytes of a control transfer on endpoint 0. */
     ControlAnswer AnswerControl (const std::array<juce::uint8, 8>& setup);
 
-    bool IsConfigured() const noexcept { return mConfiguration != 0; }
+    /** Read on any thread: the host configures the device on the link's thread. */
+    bool IsConfigured() const noexcept { return mConfiguration.load() != 0; }
+
+    /** As the device comes up again after an unplug. */
+    void Reset() noexcept { mConfiguration = 0; }
 
     //==============================================================================
     /** How many MIDI bytes an event packet of this code index number carries (0 for reserved). */
@@ -54,5 +59,5 @@ public:
     static std::vector<juce::uint8> EncodeMessage (int cable, const juce::uint8* bytes, int size);
 
 private:
-    int mConfiguration = 0;
+    std::atomic<int> mConfiguration { 0 };
 };

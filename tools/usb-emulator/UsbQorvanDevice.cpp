@@ -45,7 +45,7 @@ bool UsbQorvanDevice::Plug (juce::String& error)
         for (auto& splitter : mSplitters)
             splitter.Reset();
 
-        mFunction = {};
+        mFunction.Reset();
         mUnplugged = false;
     }
 
