@@ -87,7 +87,7 @@ public:
     {
         // A piece of a SysEx would reach the device dropped or mangled: better none of it.
         if (! JuceMidiPlatform::CanPass (message))
-            return false;
+            return MidiPlatform::SendResult::Failed;
 
         // JUCE reports nothing about a send; a device that has gone away is the one failure we
         // can see, so ask for it before every send.

@@ -76,10 +76,12 @@ public:
 
     juce::String GetName() const override { return mTarget->GetName(); }
 
-    bool SendMessageNow (const juce::MidiMessage& message) override
+    MidiPlatform::SendResult SendMessageNow (const juce::MidiMessage& message) override
     {
-        return JuceMidiPlatform::CanPass (message) && mTarget->SendMessageNow (message);
+        return JuceMidiPlatform::CanPass (message) ? mTarget->SendMessageNow (message) : MidiPlatform::SendResult::Failed;
     }
+
+    MidiPlatform::SendResult HasDrained() override { return mTarget->HasDrained(); }
 
 private:
     std::unique_ptr<MidiPlatform::Output> mTarget;
