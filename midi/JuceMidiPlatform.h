@@ -10,8 +10,8 @@
     produced no event at all (the receiver got none of its bytes); on macOS 11 and later it converts
     every send to Universal MIDI Packets, which mangles such pieces. A firmware transfer through this
     platform therefore does not reach the device intact; the native ALSA sequencer platform replaces
-    it on Linux. Its outputs therefore send only what is one complete MIDI message on its own, and
-    refuse anything else whole: an update through it ends at its first piece, with nothing sent.
+    it on Linux. So its outputs send only what is one complete MIDI message on its own and refuse
+    anything else whole: an update through it ends at its first piece, with nothing sent.
 */
 class JuceMidiPlatform : public MidiPlatform
 {
