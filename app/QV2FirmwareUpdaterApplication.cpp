@@ -23,13 +23,15 @@ const juce::String QV2FirmwareUpdaterApplication::getApplicationName() { return 
 
 const juce::String QV2FirmwareUpdaterApplication::getApplicationVersion() { return "1.0.1"; }
 
-bool QV2FirmwareUpdaterApplication::moreThanOneInstanceAllowed() { return false; }
+// A run without a display only says why it cannot start: it hands nothing to an instance running
+// elsewhere, which would end it silently or keep it waiting.
+bool QV2FirmwareUpdaterApplication::moreThanOneInstanceAllowed() { return ! HasDisplay(); }
 
 void QV2FirmwareUpdaterApplication::initialise (const juce::String&)
 {
     // Without a display there is no screen to centre the window on, and JUCE would crash there:
     // say why and end before a port is opened.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (! HasDisplay())
     {
         std::cerr << GetNoDisplayMessage() << std::endl;
         setApplicationReturnValue (1);
@@ -53,6 +55,11 @@ void QV2FirmwareUpdaterApplication::initialise (const juce::String&)
 juce::String QV2FirmwareUpdaterApplication::GetWindowTitle()
 {
     return mCarriesDeviceFirmware ? getApplicationName() : getApplicationName() + " (stand-in build, no device firmware)";
+}
+
+bool QV2FirmwareUpdaterApplication::HasDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
 juce::String QV2FirmwareUpdaterApplication::GetNoDisplayMessage()

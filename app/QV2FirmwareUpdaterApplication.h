@@ -36,6 +36,9 @@ public:
     /** The application's name, and for a build of stand-ins the words that say so. */
     juce::String GetWindowTitle();
 
+    /** Whether there is a display to show the window on. */
+    static bool HasDisplay();
+
     /** The one line said on stderr when there is no display to show the window on. */
     static juce::String GetNoDisplayMessage();
 
