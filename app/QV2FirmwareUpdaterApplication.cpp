@@ -59,6 +59,12 @@ juce::String QV2FirmwareUpdaterApplication::GetWindowTitle()
 
 bool QV2FirmwareUpdaterApplication::HasDisplay()
 {
+#if JUCE_LINUX || JUCE_BSD
+    // Without DISPLAY JUCE tries ":0", which is someone's screen, not this session's.
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return false;
+#endif
+
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
