@@ -1,16 +1,18 @@
 #include "AlsaRehearsalDevice.h"
 
 #include "midi/AlsaMidiPlatform.h"
+#include "midi/JuceMidiPlatform.h"
 
 namespace
 {
 const char* const portNames[] = { "Qorvan mkII Control", "Qorvan mkII Audio", "Qorvan mkII Graphics" };
 }
 
-AlsaRehearsalDevice::AlsaRehearsalDevice (const juce::String& buildFolder, const juce::String& programName, const juce::String& environmentVariable)
+AlsaRehearsalDevice::AlsaRehearsalDevice (const juce::String& buildFolder, const juce::String& programName, const juce::String& environmentVariable, bool overJuce)
     : mBuildFolder (buildFolder),
       mProgramName (programName),
       mEnvironmentVariable (environmentVariable),
+      mOverJuce (overJuce),
       mReportDirectory ("qv2-rehearse")
 {
 }
@@ -23,6 +25,9 @@ AlsaRehearsalDevice::~AlsaRehearsalDevice()
 
 std::unique_ptr<MidiPlatform> AlsaRehearsalDevice::CreatePlatform()
 {
+    if (mOverJuce)
+        return std::make_unique<JuceMidiPlatform>();
+
     return std::make_unique<AlsaMidiPlatform>();
 }
 

@@ -7,15 +7,17 @@
 
 /**
     The emulated device in a process of its own (qv2-alsa-emulator, a sequencer client, or
-    qv2-usb-emulator, a USB device), and the updater on the ALSA platform. What the ports took is
-    read from the report the emulator writes on request; commands go to the emulator as they are.
+    qv2-usb-emulator, a USB device), and the updater on the ALSA platform, or on the JUCE-backed
+    one, which reaches the same sequencer. What the ports took is read from the report the
+    emulator writes on request; commands go to the emulator as they are.
 */
 class AlsaRehearsalDevice : public RehearsalDevice
 {
 public:
     /** The emulator program, looked for in the environment variable, beside this program, in
-        the build's folder of that name, or else in PATH. */
-    AlsaRehearsalDevice (const juce::String& buildFolder, const juce::String& programName, const juce::String& environmentVariable);
+        the build's folder of that name, or else in PATH; the updater on the JUCE-backed platform
+        when overJuce is set. */
+    AlsaRehearsalDevice (const juce::String& buildFolder, const juce::String& programName, const juce::String& environmentVariable, bool overJuce = false);
     ~AlsaRehearsalDevice() override;
 
     std::unique_ptr<MidiPlatform> CreatePlatform() override;
@@ -32,6 +34,7 @@ private:
     bool ReadReport();
 
     const juce::String mBuildFolder, mProgramName, mEnvironmentVariable;
+    const bool mOverJuce;
     EmulatorProcess mEmulator;
     juce::TemporaryFile mReportDirectory;
     bool mHaveReport = false;

@@ -12,8 +12,8 @@ std::unique_ptr<RehearsalDevice> RehearsalDevice::Create (const juce::String& pl
         return std::make_unique<EmulatedRehearsalDevice>();
 
 #if JUCE_LINUX
-    if (platformName == "alsa")
-        return std::make_unique<AlsaRehearsalDevice> ("alsa-emulator", "qv2-alsa-emulator", "QV2_ALSA_EMULATOR");
+    if (platformName == "alsa" || platformName == "juce")
+        return std::make_unique<AlsaRehearsalDevice> ("alsa-emulator", "qv2-alsa-emulator", "QV2_ALSA_EMULATOR", platformName == "juce");
 
     if (platformName == "usb")
         return std::make_unique<AlsaRehearsalDevice> ("usb-emulator", "qv2-usb-emulator", "QV2_USB_EMULATOR");

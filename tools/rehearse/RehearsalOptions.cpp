@@ -2,7 +2,7 @@
 
 juce::String RehearsalOptions::GetUsage()
 {
-    return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|alsa|usb]"
+    return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|alsa|juce|usb]"
            " [--device-command COMMAND]... [--replug]";
 }
 
