@@ -2,7 +2,7 @@
 
 #include "midi/AlsaEventAssembler.h"
 #include "midi/AlsaEventSender.h"
-#include "midi/AlsaRawMidiWriter.h"
+#include "midi/AlsaOutputRoom.h"
 
 #include <juce_events/juce_events.h>
 
@@ -25,6 +25,54 @@ snd_seq_t* OpenSequencer (int mode)
 
     snd_seq_set_client_name (handle, AlsaMidiPlatform::GetClientName().toRawUTF8());
     return handle;
+}
+
+/** Whether a card's hardware port writes into one of the card's raw MIDI output substreams (and
+    which): the card's port numbers them by device and subdevice. */
+template <typename Device>
+bool IsRawMidiSubstream (const Device& device, int& rawDevice, int& subdevice)
+{
+    constexpr int portsPerDevice = 256 / 8;
+    rawDevice = device.port / portsPerDevice;
+    subdevice = device.port % portsPerDevice;
+
+    snd_ctl_t* control = nullptr;
+
+    if (snd_ctl_open (&control, ("hw:" + juce::String (device.card)).toRawUTF8(), 0) != 0)
+        return false;
+
+    snd_rawmidi_info_t* info = nullptr;
+    snd_rawmidi_info_alloca (&info);
+    snd_rawmidi_info_set_device (info, (unsigned int) rawDevice);
+    snd_rawmidi_info_set_subdevice (info, (unsigned int) subdevice);
+    snd_rawmidi_info_set_stream (info, SND_RAWMIDI_STREAM_OUTPUT);
+    const auto found = snd_ctl_rawmidi_info (control, info) == 0;
+    snd_ctl_close (control);
+    return found;
+}
+
+/** Whether a port other than ours is connected to write to the device's port. */
+template <typename Device>
+bool IsWrittenByOthers (snd_seq_t* handle, const Device& device, snd_seq_addr_t ours)
+{
+    snd_seq_query_subscribe_t* query = nullptr;
+    snd_seq_query_subscribe_alloca (&query);
+    const snd_seq_addr_t root { (unsigned char) device.client, (unsigned char) device.port };
+    snd_seq_query_subscribe_set_root (query, &root);
+    snd_seq_query_subscribe_set_type (query, SND_SEQ_QUERY_SUBS_WRITE);
+    snd_seq_query_subscribe_set_index (query, 0);
+
+    while (snd_seq_query_port_subscribers (handle, query) == 0)
+    {
+        const auto* writer = snd_seq_query_subscribe_get_addr (query);
+
+        if (writer->client != ours.client || writer->port != ours.port)
+            return true;
+
+        snd_seq_query_subscribe_set_index (query, snd_seq_query_subscribe_get_index (query) + 1);
+    }
+
+    return false;
 }
 } // namespace
 
@@ -51,7 +99,7 @@ public:
     int GetId() const noexcept { return mId; }
 
     /** What the raw outputs of one card share; under mLock. */
-    AlsaRawMidiWriter::CardActivity GetCardActivity (int card)
+    AlsaOutputRoom::CardActivity GetCardActivity (int card)
     {
         auto& activity = mCardActivity[card];
 
@@ -67,7 +115,7 @@ public:
 private:
     snd_seq_t* mHandle;
     int mId = -1;
-    std::map<int, AlsaRawMidiWriter::CardActivity> mCardActivity;
+    std::map<int, AlsaOutputRoom::CardActivity> mCardActivity;
 
     JUCE_DECLARE_NON_COPYABLE (Client)
 };
@@ -76,11 +124,12 @@ private:
 class AlsaMidiPlatform::AlsaOutput : public MidiPlatform::Output
 {
 public:
-    AlsaOutput (std::shared_ptr<Client> client, int port, const Device& device)
+    AlsaOutput (std::shared_ptr<Client> client, int port, const Device& device, std::unique_ptr<AlsaOutputRoom> room)
         : mClient (std::move (client)),
           mPort (port),
           mDevice (device),
-          mSender (mClient->GetHandle(), port)
+          mSender (mClient->GetHandle(), port),
+          mRoom (std::move (room))
     {
     }
 
@@ -96,12 +145,26 @@ public:
     {
         const juce::ScopedLock sl (mClient->mLock);
 
+        if (mRoom != nullptr)
+        {
+            const auto room = mRoom->Reserve (message.getRawDataSize());
+
+            if (room != SendResult::Sent)
+                return room;
+        }
+
         if (! mSender.Send (message.getRawData(), message.getRawDataSize()))
             return SendResult::Failed;
 
         // The events went to our port's subscribers. If the device's port has gone, nobody was
         // one of them, which the sequencer does not count as a failure; we do.
         return IsConnected() ? SendResult::Sent : SendResult::Failed;
+    }
+
+    SendResult HasDrained() override
+    {
+        const juce::ScopedLock sl (mClient->mLock);
+        return mRoom != nullptr ? mRoom->HasDrained() : SendResult::Sent;
     }
 
 private:
@@ -122,34 +185,9 @@ private:
     int mPort;
     Device mDevice;
     AlsaEventSender mSender;
+    std::unique_ptr<AlsaOutputRoom> mRoom;
 
     JUCE_DECLARE_NON_COPYABLE (AlsaOutput)
-};
-
-//==============================================================================
-class AlsaMidiPlatform::AlsaRawOutput : public MidiPlatform::Output
-{
-public:
-    AlsaRawOutput (snd_rawmidi_t* output, AlsaRawMidiWriter::CardActivity activity, const Device& device)
-        : mDevice (device),
-          mWriter (output, std::move (activity))
-    {
-    }
-
-    juce::String GetName() const override { return mDevice.name; }
-
-    SendResult SendMessageNow (const juce::MidiMessage& message) override
-    {
-        return mWriter.Write (message.getRawData(), message.getRawDataSize());
-    }
-
-    SendResult HasDrained() override { return mWriter.HasDrained(); }
-
-private:
-    Device mDevice;
-    AlsaRawMidiWriter mWriter;
-
-    JUCE_DECLARE_NON_COPYABLE (AlsaRawOutput)
 };
 
 //==============================================================================
@@ -401,12 +439,6 @@ std::unique_ptr<MidiPlatform::Output> AlsaMidiPlatform::OpenOutputDevice (int in
         return {};
 
     const auto device = devices.getReference (index);
-
-    std::unique_ptr<Output> raw;
-
-    if (device.card >= 0 && OpenRawOutput (device, raw))
-        return raw;
-
     auto* handle = mClient->GetHandle();
     const juce::ScopedLock sl (mClient->mLock);
 
@@ -425,42 +457,21 @@ std::unique_ptr<MidiPlatform::Output> AlsaMidiPlatform::OpenOutputDevice (int in
         return {};
     }
 
-    return std::make_unique<AlsaOutput> (mClient, port, device);
-}
+    std::unique_ptr<AlsaOutputRoom> room;
+    int rawDevice = 0, subdevice = 0;
 
-bool AlsaMidiPlatform::OpenRawOutput (const Device& device, std::unique_ptr<Output>& output)
-{
-    // The card's bridge numbers its ports by raw MIDI device and subdevice.
-    constexpr int portsPerDevice = 256 / 8;
-    const auto rawDevice = device.port / portsPerDevice;
-    const auto subdevice = device.port % portsPerDevice;
+    if (device.card >= 0 && IsRawMidiSubstream (device, rawDevice, subdevice))
+    {
+        room = std::make_unique<AlsaOutputRoom> (device.card, rawDevice, subdevice, mClient->GetCardActivity (device.card));
 
-    snd_ctl_t* control = nullptr;
+        // Without the kernel's account of the room, or with another writer's bytes going between
+        // ours, a transfer could lose bytes unseen: no output at all, rather than such a one.
+        if (! room->CanRead() || IsWrittenByOthers (handle, device, { (unsigned char) mClient->GetId(), (unsigned char) port }))
+        {
+            snd_seq_delete_simple_port (handle, port);
+            return {};
+        }
+    }
 
-    if (snd_ctl_open (&control, ("hw:" + juce::String (device.card)).toRawUTF8(), 0) != 0)
-        return false;
-
-    snd_rawmidi_info_t* info = nullptr;
-    snd_rawmidi_info_alloca (&info);
-    snd_rawmidi_info_set_device (info, (unsigned int) rawDevice);
-    snd_rawmidi_info_set_subdevice (info, (unsigned int) subdevice);
-    snd_rawmidi_info_set_stream (info, SND_RAWMIDI_STREAM_OUTPUT);
-    const auto isSubstream = snd_ctl_rawmidi_info (control, info) == 0;
-    snd_ctl_close (control);
-
-    // A hardware port that is no raw MIDI substream (a synth, say) goes through the sequencer.
-    if (! isSubstream)
-        return false;
-
-    const auto name = "hw:" + juce::String (device.card) + "," + juce::String (rawDevice) + "," + juce::String (subdevice);
-    snd_rawmidi_t* substream = nullptr;
-
-    // Held by another program (through the sequencer too): no output, rather than one through
-    // the bridge that loses bytes.
-    if (snd_rawmidi_open (nullptr, &substream, name.toRawUTF8(), SND_RAWMIDI_NONBLOCK | SND_RAWMIDI_APPEND) != 0)
-        return true;
-
-    const juce::ScopedLock sl (mClient->mLock);
-    output = std::make_unique<AlsaRawOutput> (substream, mClient->GetCardActivity (device.card), device);
-    return true;
+    return std::make_unique<AlsaOutput> (mClient, port, device, std::move (room));
 }

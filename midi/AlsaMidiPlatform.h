@@ -8,13 +8,13 @@
     Devices are the sequencer ports of other clients, listed in the sequencer's order: inputs are the
     ports others may read from, outputs those they may write to.
 
-    An opened output of a sound card's port (a hardware port of the card's kernel client, which
-    bridges to one of the card's raw MIDI substreams) writes to that substream itself, whole
-    messages only and only when the kernel's buffer has room for all of a message: the bridge would
-    take every event and drop what does not fit when the device drains slowly. The substream is
-    ours alone while open; one that another program holds cannot be opened. Any other output is a
-    port of ours connected to the device's port; every message goes out at once to its subscribers,
-    a SysEx piece as one event carrying exactly its bytes.
+    An opened output is a port of ours connected to the device's port; every message goes out at
+    once to its subscribers, a SysEx piece as one event carrying exactly its bytes. For a sound
+    card's port (a hardware port of the card's kernel client, which writes into one of the card's
+    raw MIDI substreams) a message goes out only when the substream's buffer has room for all of
+    it, since the card's port drops what does not fit when the device drains slowly; and such a
+    port that another program writes to as well cannot be opened, since its bytes would go between
+    ours.
 
     An opened input is a port of ours, on a client of its own, that the device's port is connected
     to; a thread of the input's own reads it, joins split SysEx and delivers complete messages.
@@ -58,12 +58,8 @@ private:
     class Client;
     class AlsaInput;
     class AlsaOutput;
-    class AlsaRawOutput;
 
     juce::Array<Device> ListDevices (bool inputs) const;
-    /** False when the device is no raw MIDI substream; else true, with output null if it could
-        not be opened. */
-    bool OpenRawOutput (const Device& device, std::unique_ptr<Output>& output);
 
     std::shared_ptr<Client> mClient;
 

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "midi/MidiPlatform.h"
+
+#include <atomic>
+#include <memory>
+
+/**
+    Keeps account of the room in a sound card's raw MIDI output buffer, which the card's sequencer
+    port writes into, so that a message is sent only when all of it fits: the port takes every
+    event and drops what does not fit when the device drains slowly.
+
+    The room is read from the kernel's account of the substream (/proc/asound/cardC/midiD), which
+    it gives for a substream that is open, as the card's port keeps it while we are connected to
+    it. (Writing to the substream ourselves would be no better: the kernel copies a program's bytes
+    into the buffer after it has let the driver read that part of it, which hands the device stale
+    bytes now and then; what the card's port writes is copied under the buffer's lock.)
+
+    The device has stalled, and the answer is Failed from then on, once it has taken no byte from
+    any output of its card for smStallTimeoutMs while this one waited for room. The card counts,
+    not the one output: with several cables on one slow bus the lower cables take it first, and a
+    higher one may wait for as long as they have bytes to give.
+*/
+class AlsaOutputRoom
+{
+public:
+    /** juce::Time::getMillisecondCounterHiRes() when the card's device last took bytes from one of
+        our outputs; shared by the outputs of one card. */
+    using CardActivity = std::shared_ptr<std::atomic<double>>;
+
+    AlsaOutputRoom (int card, int device, int subdevice, CardActivity activity);
+
+    /** Whether the kernel gives an account of the substream now. */
+    bool CanRead() const;
+
+    /** Sent when a message of size bytes fits now, and is to be sent at once. */
+    MidiPlatform::SendResult Reserve (int size);
+
+    /** Sent once the buffer is empty, NotYet while it holds bytes, Failed once the device has
+        stalled as for Reserve. */
+    MidiPlatform::SendResult HasDrained();
+
+    /** What Reserve makes of a buffer of bufferSize bytes with that much room, at nowMs. */
+    MidiPlatform::SendResult Offer (size_t room, size_t bufferSize, size_t size, double nowMs);
+
+    /** The room and size of the substream's buffer from the kernel's account (the text of
+        /proc/asound/cardC/midiD); false if it gives none for that output. */
+    static bool ParseAccount (const juce::String& account, int subdevice, size_t& room, size_t& bufferSize);
+
+    /** Long enough for the longest pause a device takes to erase or write its flash, and for the
+        lower cables of a slow bus to give way; short enough that a device that has stopped for
+        good is reported while the user is still watching. */
+    static constexpr double smStallTimeoutMs = 20000.0;
+
+private:
+    bool Read (size_t& room, size_t& bufferSize) const;
+
+    const juce::File mAccount;
+    const int mSubdevice;
+    CardActivity mActivity;
+
+    // The room the buffer had after our last look or send: more than that later means the
+    // device took bytes meanwhile.
+    size_t mRoomSeen = 0;
+    bool mHaveSeen = false;
+    double mWaitingSinceMs = -1.0;
+    bool mFailed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaOutputRoom)
+};
