@@ -28,6 +28,7 @@ void FirmwareSysexSender::Send()
     mMidiManager.AddMidiOutputDevice (mFirmwareUpdate->GetDeviceName());
 
     mChunkIndex = 0;
+    mLastPieceMs = 0.0;
     mFirmwareUpdate->SetFirmwareIsSendingStatus (true);
     mListeners.call ([this] (Listener& l)
                      { l.UpdateStatus (this, "Started"); });
@@ -86,6 +87,21 @@ void FirmwareSysexSender::timerCallback()
 
     if (mChunkIndex >= mFirmwareUpdate->GetNumberOfChunks())
     {
+        // Every piece went out, but some may still wait in the platform's buffer for a slow
+        // device: the image is sent when they have left, and not if the device stalls first.
+        const auto drained = mMidiManager.HasMidiOutputDrained (mFirmwareUpdate->GetDeviceName());
+
+        if (drained == MidiPlatform::SendResult::NotYet)
+            return;
+
+        if (drained != MidiPlatform::SendResult::Sent && mFirmwareUpdate->GetNumberOfChunks() > 0)
+        {
+            stopTimer();
+            mListeners.call ([this] (Listener& l)
+                             { l.UpdateStatus (this, "Error"); });
+            return;
+        }
+
         stopTimer();
         mFirmwareUpdate->SetFirmwareIsSendingStatus (false);
         mFirmwareUpdate->SetUpdateSentStatus (true);
@@ -94,14 +110,28 @@ void FirmwareSysexSender::timerCallback()
         return;
     }
 
+    // A tick that comes late is followed at once by the next one; that one waits, so that a stall
+    // is never made up for by two pieces in one interval.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (mLastPieceMs > 0.0 && now - mLastPieceMs < 0.5 * mFirmwareUpdate->GetChunkDelayTime())
+        return;
+
     const auto chunk = mFirmwareUpdate->GetChunk (mChunkIndex);
     // Every piece goes out as the bytes it holds, a short last one too: read as a message of its
     // own, a piece that begins with a data byte would gain an F0 in the middle of the SysEx. (JUCE's
     // debug builds note that a short piece is no complete message; it is not meant to be one.)
     const juce::MidiMessage message (chunk.getRawDataPointer(), chunk.size(), 0);
 
+    const auto result = mMidiManager.SendMidiMessage (mFirmwareUpdate->GetDeviceName(), message);
+
+    // The device has no room for the whole piece yet: none of it went out, so the same piece is
+    // offered again next tick, and the image goes only as fast as the device takes it.
+    if (result == MidiPlatform::SendResult::NotYet)
+        return;
+
     // A piece that no open output took is lost: the transfer cannot go on as if it had arrived.
-    if (! mMidiManager.SendMidiMessage (mFirmwareUpdate->GetDeviceName(), message))
+    if (result != MidiPlatform::SendResult::Sent)
     {
         stopTimer();
         mListeners.call ([this] (Listener& l)
@@ -109,6 +139,7 @@ void FirmwareSysexSender::timerCallback()
         return;
     }
 
+    mLastPieceMs = now;
     ++mChunkIndex;
     mListeners.call ([this] (Listener& l)
                      { l.UpdateStatus (this, "Chunk"); });

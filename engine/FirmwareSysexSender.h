@@ -42,5 +42,8 @@ private:
     MidiManager& mMidiManager;
     juce::uint32 mChunkIndex = 0;
 
+    // juce::Time::getMillisecondCounterHiRes() when the last piece went out; 0 before the first.
+    double mLastPieceMs = 0.0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareSysexSender)
 };

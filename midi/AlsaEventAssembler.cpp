@@ -69,6 +69,19 @@ void AlsaEventAssembler::AddSysexBytes (const juce::uint8* data, int size, doubl
             ++mNumberOfDroppedBytes;
             continue;
         }
+        else if (byte >= 0xf8)
+        {
+            // Real-time bytes may come inside a SysEx; they are messages of their own.
+            messages.add (juce::MidiMessage (byte, timeStamp));
+            continue;
+        }
+        else if (byte >= 0x80 && byte != 0xf7)
+        {
+            // Any other status byte ends the SysEx by the MIDI rules; alone, it is no message.
+            HandOnSysex (timeStamp, messages);
+            ++mNumberOfDroppedBytes;
+            continue;
+        }
         else if (mSysexSize >= (size_t) smMaxSysexBytes)
         {
             // Handed on in parts; the SysEx goes on.

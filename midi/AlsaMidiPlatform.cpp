@@ -2,6 +2,7 @@
 
 #include "midi/AlsaEventAssembler.h"
 #include "midi/AlsaEventSender.h"
+#include "midi/AlsaRawMidiWriter.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,6 +11,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <map>
 #include <vector>
 
 namespace
@@ -48,12 +50,24 @@ public:
     snd_seq_t* GetHandle() const noexcept { return mHandle; }
     int GetId() const noexcept { return mId; }
 
+    /** What the raw outputs of one card share; under mLock. */
+    AlsaRawMidiWriter::CardActivity GetCardActivity (int card)
+    {
+        auto& activity = mCardActivity[card];
+
+        if (activity == nullptr)
+            activity = std::make_shared<std::atomic<double>> (0.0);
+
+        return activity;
+    }
+
     // Listing, opening and sending all go through the one handle.
     juce::CriticalSection mLock;
 
 private:
     snd_seq_t* mHandle;
     int mId = -1;
+    std::map<int, AlsaRawMidiWriter::CardActivity> mCardActivity;
 
     JUCE_DECLARE_NON_COPYABLE (Client)
 };
@@ -78,16 +92,16 @@ public:
 
     juce::String GetName() const override { return mDevice.name; }
 
-    bool SendMessageNow (const juce::MidiMessage& message) override
+    SendResult SendMessageNow (const juce::MidiMessage& message) override
     {
         const juce::ScopedLock sl (mClient->mLock);
 
         if (! mSender.Send (message.getRawData(), message.getRawDataSize()))
-            return false;
+            return SendResult::Failed;
 
         // The events went to our port's subscribers. If the device's port has gone, nobody was
         // one of them, which the sequencer does not count as a failure; we do.
-        return IsConnected();
+        return IsConnected() ? SendResult::Sent : SendResult::Failed;
     }
 
 private:
@@ -110,6 +124,32 @@ private:
     AlsaEventSender mSender;
 
     JUCE_DECLARE_NON_COPYABLE (AlsaOutput)
+};
+
+//==============================================================================
+class AlsaMidiPlatform::AlsaRawOutput : public MidiPlatform::Output
+{
+public:
+    AlsaRawOutput (snd_rawmidi_t* output, AlsaRawMidiWriter::CardActivity activity, const Device& device)
+        : mDevice (device),
+          mWriter (output, std::move (activity))
+    {
+    }
+
+    juce::String GetName() const override { return mDevice.name; }
+
+    SendResult SendMessageNow (const juce::MidiMessage& message) override
+    {
+        return mWriter.Write (message.getRawData(), message.getRawDataSize());
+    }
+
+    SendResult HasDrained() override { return mWriter.HasDrained(); }
+
+private:
+    Device mDevice;
+    AlsaRawMidiWriter mWriter;
+
+    JUCE_DECLARE_NON_COPYABLE (AlsaRawOutput)
 };
 
 //==============================================================================
@@ -283,12 +323,19 @@ juce::Array<AlsaMidiPlatform::Device> AlsaMidiPlatform::ListDevices (bool inputs
         if (client == mClient->GetId())
             continue;
 
+        const auto card = snd_seq_client_info_get_type (clientInfo) == SND_SEQ_KERNEL_CLIENT ? snd_seq_client_info_get_card (clientInfo) : -1;
+
         snd_seq_port_info_set_client (portInfo, client);
         snd_seq_port_info_set_port (portInfo, -1);
 
         while (snd_seq_query_next_port (handle, portInfo) == 0)
-            if ((snd_seq_port_info_get_capability (portInfo) & wanted) != 0)
-                devices.add ({ client, snd_seq_port_info_get_port (portInfo), snd_seq_port_info_get_name (portInfo) });
+        {
+            if ((snd_seq_port_info_get_capability (portInfo) & wanted) == 0)
+                continue;
+
+            const auto hardware = (snd_seq_port_info_get_type (portInfo) & SND_SEQ_PORT_TYPE_HARDWARE) != 0;
+            devices.add ({ client, snd_seq_port_info_get_port (portInfo), snd_seq_port_info_get_name (portInfo), hardware ? card : -1 });
+        }
     }
 
     return devices;
@@ -354,6 +401,12 @@ std::unique_ptr<MidiPlatform::Output> AlsaMidiPlatform::OpenOutputDevice (int in
         return {};
 
     const auto device = devices.getReference (index);
+
+    std::unique_ptr<Output> raw;
+
+    if (device.card >= 0 && OpenRawOutput (device, raw))
+        return raw;
+
     auto* handle = mClient->GetHandle();
     const juce::ScopedLock sl (mClient->mLock);
 
@@ -373,4 +426,41 @@ std::unique_ptr<MidiPlatform::Output> AlsaMidiPlatform::OpenOutputDevice (int in
     }
 
     return std::make_unique<AlsaOutput> (mClient, port, device);
+}
+
+bool AlsaMidiPlatform::OpenRawOutput (const Device& device, std::unique_ptr<Output>& output)
+{
+    // The card's bridge numbers its ports by raw MIDI device and subdevice.
+    constexpr int portsPerDevice = 256 / 8;
+    const auto rawDevice = device.port / portsPerDevice;
+    const auto subdevice = device.port % portsPerDevice;
+
+    snd_ctl_t* control = nullptr;
+
+    if (snd_ctl_open (&control, ("hw:" + juce::String (device.card)).toRawUTF8(), 0) != 0)
+        return false;
+
+    snd_rawmidi_info_t* info = nullptr;
+    snd_rawmidi_info_alloca (&info);
+    snd_rawmidi_info_set_device (info, (unsigned int) rawDevice);
+    snd_rawmidi_info_set_subdevice (info, (unsigned int) subdevice);
+    snd_rawmidi_info_set_stream (info, SND_RAWMIDI_STREAM_OUTPUT);
+    const auto isSubstream = snd_ctl_rawmidi_info (control, info) == 0;
+    snd_ctl_close (control);
+
+    // A hardware port that is no raw MIDI substream (a synth, say) goes through the sequencer.
+    if (! isSubstream)
+        return false;
+
+    const auto name = "hw:" + juce::String (device.card) + "," + juce::String (rawDevice) + "," + juce::String (subdevice);
+    snd_rawmidi_t* substream = nullptr;
+
+    // Held by another program (through the sequencer too): no output, rather than one through
+    // the bridge that loses bytes.
+    if (snd_rawmidi_open (nullptr, &substream, name.toRawUTF8(), SND_RAWMIDI_NONBLOCK | SND_RAWMIDI_APPEND) != 0)
+        return true;
+
+    const juce::ScopedLock sl (mClient->mLock);
+    output = std::make_unique<AlsaRawOutput> (substream, mClient->GetCardActivity (device.card), device);
+    return true;
 }

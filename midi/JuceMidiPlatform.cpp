@@ -83,15 +83,15 @@ public:
 
     juce::String GetName() const override { return mDevice.name; }
 
-    bool SendMessageNow (const juce::MidiMessage& message) override
+    MidiPlatform::SendResult SendMessageNow (const juce::MidiMessage& message) override
     {
         // JUCE reports nothing about a send; a device that has gone away is the one failure we
         // can see, so ask for it before every send.
         if (! juce::MidiOutput::getAvailableDevices().contains (mDevice))
-            return false;
+            return MidiPlatform::SendResult::Failed;
 
         mOutput->sendMessageNow (message);
-        return true;
+        return MidiPlatform::SendResult::Sent;
     }
 
 private:

@@ -175,25 +175,40 @@ void MidiManager::RemoveMidiOutputDevice (const juce::String& name)
     }
 }
 
-bool MidiManager::SendMidiMessage (const juce::String& name, const juce::MidiMessage& message)
+MidiPlatform::SendResult MidiManager::SendMidiMessage (const juce::String& name, const juce::MidiMessage& message)
 {
+    return ForEachOutput (name, [&message] (MidiPlatform::Output& output)
+                          { return output.SendMessageNow (message); });
+}
+
+MidiPlatform::SendResult MidiManager::HasMidiOutputDrained (const juce::String& name)
+{
+    return ForEachOutput (name, [] (MidiPlatform::Output& output)
+                          { return output.HasDrained(); });
+}
+
+MidiPlatform::SendResult MidiManager::ForEachOutput (const juce::String& name, const std::function<MidiPlatform::SendResult (MidiPlatform::Output&)>& action)
+{
+    using SendResult = MidiPlatform::SendResult;
     const juce::ScopedLock sl (mLock);
 
     bool sentSomewhere = false;
-    bool allTookIt = true;
+    auto result = SendResult::Sent;
 
     for (auto& entry : mMidiOutputs)
     {
         if (entry.first == name)
         {
             sentSomewhere = true;
+            const auto taken = action (*entry.second);
 
-            if (! entry.second->SendMessageNow (message))
-                allTookIt = false;
+            // A failure outweighs a "not yet": the message can no longer reach every output whole.
+            if (taken == SendResult::Failed || (taken == SendResult::NotYet && result == SendResult::Sent))
+                result = taken;
         }
     }
 
-    return sentSomewhere && allTookIt;
+    return sentSomewhere ? result : SendResult::Failed;
 }
 
 void MidiManager::addListener (Listener* listener)

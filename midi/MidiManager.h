@@ -2,6 +2,7 @@
 
 #include "midi/MidiPlatform.h"
 
+#include <functional>
 #include <utility>
 
 /**
@@ -48,9 +49,14 @@ public:
     void RemoveMidiInputDevice (const juce::String& name);
     void RemoveMidiOutputDevice (const juce::String& name);
 
-    /** Sends through every open output of that name. True when at least one was open under that
-        name and every one of them took the bytes whole; false when the message went nowhere. */
-    bool SendMidiMessage (const juce::String& name, const juce::MidiMessage& message);
+    /** Sends through every open output of that name. Sent when at least one was open under that
+        name and every one of them took the bytes whole; NotYet when one of them could not take
+        them yet; Failed when one failed or none was open. */
+    MidiPlatform::SendResult SendMidiMessage (const juce::String& name, const juce::MidiMessage& message);
+
+    /** Whether what was sent through the open outputs of that name has left for the device; the
+        results combine as those of SendMidiMessage do. */
+    MidiPlatform::SendResult HasMidiOutputDrained (const juce::String& name);
 
     void addListener (Listener* listener);
 
@@ -75,6 +81,7 @@ private:
         juce::Thread::ThreadID thread;
     };
 
+    MidiPlatform::SendResult ForEachOutput (const juce::String& name, const std::function<MidiPlatform::SendResult (MidiPlatform::Output&)>& action);
     bool IsDeliveringOnOtherThread (Listener* listener) const;
     void WaitForDeliveries (Listener* listener) const;
     void StopAndRestartInputs();

@@ -17,12 +17,28 @@
       that is waiting for a juce::MessageManagerLock taken for the current thread (it signals the
       delivery thread to exit, which makes such a lock give up); Start() may follow again;
     - an output hands exactly the bytes of each message to the device, also a piece of a SysEx that
-      is not a complete MIDI message on its own, with no state carried from one message to the next.
+      is not a complete MIDI message on its own, with no state carried from one message to the next;
+    - an output takes a message whole or not at all: one it cannot take all of now it answers with
+      NotYet and sends nothing of, and once the device has taken nothing for a bound of the
+      implementation's own it answers Failed, so that a stalled device never looks merely slow.
 */
 class MidiPlatform
 {
 public:
     class Input;
+
+    /** What became of a message handed to an output. */
+    enum class SendResult
+    {
+        /** The device took every byte. */
+        Sent,
+
+        /** The device cannot take all of it now; nothing of it was sent. */
+        NotYet,
+
+        /** The device will not take it: gone, stalled, or the message is not one it can pass. */
+        Failed
+    };
 
     /** Receives what an opened input delivers, on that input's delivery thread. */
     class InputCallback
@@ -51,8 +67,13 @@ public:
         /** The device name this output was opened from. */
         virtual juce::String GetName() const = 0;
 
-        /** Sends the message's bytes at once, unchanged. True only if the platform took them whole. */
-        virtual bool SendMessageNow (const juce::MidiMessage& message) = 0;
+        /** Sends the message's bytes at once, unchanged and whole, or none of them. */
+        virtual SendResult SendMessageNow (const juce::MidiMessage& message) = 0;
+
+        /** Whether everything sent has left for the device, without waiting: Sent when it has,
+            NotYet while some of it waits in a buffer of the platform's, Failed when the device
+            will not take it. */
+        virtual SendResult HasDrained() { return SendResult::Sent; }
     };
 
     virtual ~MidiPlatform() = default;

@@ -55,10 +55,12 @@ public:
     juce::String GetName() const override { return mDevice.name; }
     int GetDeviceId() const noexcept { return mDevice.id; }
 
-    bool SendMessageNow (const juce::MidiMessage& message) override
+    SendResult SendMessageNow (const juce::MidiMessage& message) override
     {
         return mPlatform.RecordSend (*this, message);
     }
+
+    SendResult HasDrained() override { return mPlatform.CheckDrained (*this); }
 
 private:
     VirtualMidiPlatform& mPlatform;
@@ -123,6 +125,34 @@ void VirtualMidiPlatform::SetOpenFails (const juce::String& name, bool fails)
         mFailingNames.addIfNotAlreadyThere (name);
     else
         mFailingNames.removeString (name);
+}
+
+void VirtualMidiPlatform::HoldBackSends (const juce::String& name, int count)
+{
+    const juce::ScopedLock sl (mLock);
+    mHeldBackSends.set (name, juce::jmax (0, count));
+}
+
+void VirtualMidiPlatform::HoldBackDrain (const juce::String& name, int count)
+{
+    const juce::ScopedLock sl (mLock);
+    mHeldBackDrains.set (name, juce::jmax (0, count));
+}
+
+MidiPlatform::SendResult VirtualMidiPlatform::CheckDrained (VirtualOutput& output)
+{
+    const juce::ScopedLock sl (mLock);
+
+    if (! IsPresent (output.GetDeviceId()))
+        return SendResult::Failed;
+
+    const auto heldBack = mHeldBackDrains[output.GetName()];
+
+    if (heldBack <= 0)
+        return SendResult::Sent;
+
+    mHeldBackDrains.set (output.GetName(), heldBack - 1);
+    return SendResult::NotYet;
 }
 
 int VirtualMidiPlatform::SendToHost (const juce::String& inputDeviceName, const juce::MidiMessage& message)
@@ -303,8 +333,19 @@ juce::Array<VirtualMidiPlatform::PluggedDevice> VirtualMidiPlatform::DevicesOf (
     return devices;
 }
 
-bool VirtualMidiPlatform::RecordSend (VirtualOutput& output, const juce::MidiMessage& message)
+MidiPlatform::SendResult VirtualMidiPlatform::RecordSend (VirtualOutput& output, const juce::MidiMessage& message)
 {
+    {
+        const juce::ScopedLock sl (mLock);
+        const auto heldBack = mHeldBackSends[output.GetName()];
+
+        if (heldBack > 0 && IsPresent (output.GetDeviceId()))
+        {
+            mHeldBackSends.set (output.GetName(), heldBack - 1);
+            return SendResult::NotYet;
+        }
+    }
+
     SentMessage sent;
     sent.deviceName = output.GetName();
     sent.deviceId = output.GetDeviceId();
@@ -327,5 +368,5 @@ bool VirtualMidiPlatform::RecordSend (VirtualOutput& output, const juce::MidiMes
                 device->MessageSent (sent);
     }
 
-    return sent.taken;
+    return sent.taken ? SendResult::Sent : SendResult::Failed;
 }

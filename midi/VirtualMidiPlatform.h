@@ -61,6 +61,14 @@ public:
     /** While set, opening an input or output of that name fails. */
     void SetOpenFails (const juce::String& name, bool fails);
 
+    /** The next count sends to an output of that name find no room: they take nothing, are not
+        recorded and answer NotYet, as a device that drains slowly makes them. */
+    void HoldBackSends (const juce::String& name, int count);
+
+    /** The next count asks whether an output of that name has drained answer NotYet, as a
+        device still busy with the last bytes makes them. */
+    void HoldBackDrain (const juce::String& name, int count);
+
     /** From the device side: every open input of every present input device of that name receives
         the message. Returns how many inputs it was queued for. */
     int SendToHost (const juce::String& inputDeviceName, const juce::MidiMessage& message);
@@ -102,12 +110,15 @@ private:
     bool IsPresent (int deviceId) const;
     juce::Array<PluggedDevice> DevicesOf (bool inputs) const;
     void Unplug (const juce::String& name, bool inputs);
-    bool RecordSend (VirtualOutput& output, const juce::MidiMessage& message);
+    SendResult RecordSend (VirtualOutput& output, const juce::MidiMessage& message);
+    SendResult CheckDrained (VirtualOutput& output);
 
     juce::CriticalSection mLock;
     juce::Array<PluggedDevice> mDevices;
     int mNextDeviceId = 1;
     juce::StringArray mFailingNames;
+    juce::HashMap<juce::String, int> mHeldBackSends;
+    juce::HashMap<juce::String, int> mHeldBackDrains;
     juce::StringArray mOpenAttempts;
     juce::Array<VirtualInput*> mOpenInputs;
     juce::Array<VirtualOutput*> mOpenOutputs;

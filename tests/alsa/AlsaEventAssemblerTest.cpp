@@ -140,6 +140,8 @@ TEST (AlsaEventAssembler, JoinsSplitSysexAndDecodesTheRest)
         { "a second F0 ends a SysEx early", EventList().Sysex (Slice (big, 0, 300)).Sysex (reply), { Slice (big, 0, 300), reply }, 0 },
         { "two SysEx in one event", EventList().Sysex (Concatenate ({ reply, reply })), { reply, reply }, 0 },
         { "pieces without their start are dropped", EventList().Sysex (Slice (big, 256, big.size())).Sysex (reply), { reply }, 1000 - 256 },
+        { "a clock byte inside a SysEx event is a message of its own", EventList().Sysex ({ 0xf0, 0x01, 0xf8, 0x02, 0xf7 }), { clock, { 0xf0, 0x01, 0x02, 0xf7 } }, 0 },
+        { "a status byte inside a SysEx event ends it", EventList().Sysex ({ 0xf0, 0x01, 0x02, 0x90, 0x3c, 0x03, 0xf7 }).Sysex (reply), { { 0xf0, 0x01, 0x02 }, reply }, 4 },
     };
 
     for (auto& c : cases)

@@ -219,7 +219,7 @@ TEST (AlsaMidiPlatform, EveryPieceArrivesAsOneEventWithExactlyItsBytes)
     // Paced, as the sender paces them (at 6 ms), though faster.
     for (const auto& piece : pieces)
     {
-        allTaken = output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())) && allTaken;
+        allTaken = output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())) == MidiPlatform::SendResult::Sent && allTaken;
         juce::Thread::sleep (1);
     }
 
@@ -227,7 +227,7 @@ TEST (AlsaMidiPlatform, EveryPieceArrivesAsOneEventWithExactlyItsBytes)
     EXPECT_TRUE (allTaken);
     ASSERT_EQ (received.size(), pieces.size());
     EXPECT_TRUE (received == pieces);
-    EXPECT_TRUE (output->SendMessageNow (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100)));
+    EXPECT_EQ (output->SendMessageNow (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100)), MidiPlatform::SendResult::Sent);
 }
 
 TEST (AlsaMidiPlatform, SendToAReaderThatFallsBehindFails)
@@ -244,7 +244,7 @@ TEST (AlsaMidiPlatform, SendToAReaderThatFallsBehindFails)
     const auto piece = MakeSysex (512);
     int taken = 0;
 
-    while (taken < 10000 && output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())))
+    while (taken < 10000 && output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())) == MidiPlatform::SendResult::Sent)
         ++taken;
 
     std::cout << "a reader that reads nothing took " << taken << " pieces of 512 bytes" << std::endl;
@@ -356,11 +356,11 @@ TEST (AlsaMidiPlatform, VanishedDeviceFailsSendsAndLeavesPortsClosable)
     input->Start();
 
     const auto piece = MakeSysex (512);
-    EXPECT_TRUE (output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())));
+    EXPECT_EQ (output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())), MidiPlatform::SendResult::Sent);
 
     device.reset();
     EXPECT_FALSE (platform.GetOutputDeviceNames().contains ("Qorvan mkII Graphics"));
-    EXPECT_FALSE (output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())));
+    EXPECT_EQ (output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())), MidiPlatform::SendResult::Failed);
 
     const auto start = juce::Time::getMillisecondCounter();
     input->Stop();

@@ -124,7 +124,7 @@ TEST (EmulatedQorvan, AnswersTheIdentityRequestOnEachPortAndReportsTheNewVersion
         collector.messages.clearQuick();
 
         for (auto& e : expected)
-            EXPECT_TRUE (manager.SendMidiMessage (Q::GetPortName (e.port), request));
+            EXPECT_EQ (manager.SendMidiMessage (Q::GetPortName (e.port), request), MidiPlatform::SendResult::Sent);
 
         ASSERT_TRUE (RunUntil ([&]
                                { return collector.Count() == 3; }));
@@ -154,7 +154,7 @@ TEST (EmulatedQorvan, AnswersTheIdentityRequestOnEachPortAndReportsTheNewVersion
 
     checkReplies ({ { Q::Control, 0x00, { 0, 0, 3, 9 } }, { Q::Audio, 0x10, { 0, 3, 1, 4 } }, { Q::Graphics, 0x20, { 0, 3, 1, 4 } } });
 
-    EXPECT_TRUE (manager.SendMidiMessage (Q::GetPortName (Q::Audio), juce::MidiMessage (small.data(), (int) small.size(), 0.0)));
+    EXPECT_EQ (manager.SendMidiMessage (Q::GetPortName (Q::Audio), juce::MidiMessage (small.data(), (int) small.size(), 0.0)), MidiPlatform::SendResult::Sent);
     EXPECT_TRUE (device.HasVerified (Q::Audio, Q::Application));
 
     checkReplies ({ { Q::Control, 0x00, { 0, 0, 3, 9 } }, { Q::Audio, 0x10, { 0, 3, 2, 7 } }, { Q::Graphics, 0x20, { 0, 3, 1, 4 } } });
@@ -282,7 +282,7 @@ TEST (EmulatedQorvan, UnplugsAfterTheGivenNumberOfPieces)
         int taken = 0;
 
         for (size_t i = 0; i < image.size(); i += 64)
-            if (manager.SendMidiMessage (audio, juce::MidiMessage (image.data() + i, (int) juce::jmin ((size_t) 64, image.size() - i), 0.0)))
+            if (manager.SendMidiMessage (audio, juce::MidiMessage (image.data() + i, (int) juce::jmin ((size_t) 64, image.size() - i), 0.0)) == MidiPlatform::SendResult::Sent)
                 ++taken;
 
         EXPECT_EQ (taken, 3);

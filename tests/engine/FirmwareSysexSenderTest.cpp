@@ -328,3 +328,77 @@ TEST_F (FirmwareSysexSenderTest, WithoutListenerOrImage)
     EXPECT_FALSE (empty.HasChunksLeft());
     EXPECT_TRUE (recorder.reports.empty());
 }
+
+TEST_F (FirmwareSysexSenderTest, APieceTheDeviceHasNoRoomForYetGoesOutWholeInALaterTick)
+{
+    const auto image = MakeImage (SizeFor (6), 0x01, 9);
+    const auto update = MakeUpdate (image);
+    FirmwareSysexSender sender (update.get(), *manager, &recorder);
+
+    // A device busy writing its flash: no room at the first ticks, then again after two pieces.
+    manager->AddMidiOutputDevice (audioPort);
+    platform->HoldBackSends (audioPort, 5);
+    sender.Send();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return Pieces() >= 2; }));
+    platform->HoldBackSends (audioPort, 4);
+
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Has ("Complete"); }));
+    EXPECT_EQ (recorder.Statuses(), Expected (6, "Complete")) << "a piece is counted once, when it went out";
+    EXPECT_EQ (SentTo (audioPort).size(), 6u);
+    EXPECT_EQ (Received(), std::vector<juce::uint8> (image.begin(), image.end()));
+    EXPECT_EQ (StreamFaults (device, EmulatedQorvan::Audio), juce::StringArray());
+}
+
+TEST_F (FirmwareSysexSenderTest, AStalledMessageThreadIsNotMadeUpForWithABurst)
+{
+    const auto image = MakeImage (SizeFor (80), 0x01, 10);
+    const auto update = MakeUpdate (image);
+    FirmwareSysexSender sender (update.get(), *manager, &recorder);
+    sender.Send();
+
+    // The message thread stalls a few times during the transfer; the timer then fires at once
+    // after the late tick, which must not bring a second piece within the same interval.
+    for (int stall = 0; stall < 5; ++stall)
+    {
+        RunFor (40);
+        juce::MessageManager::callAsync ([]
+                                         { juce::Thread::sleep (30); });
+    }
+
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Has ("Complete"); }));
+    EXPECT_EQ (Received(), std::vector<juce::uint8> (image.begin(), image.end()));
+
+    std::vector<double> times;
+
+    for (const auto& sent : platform->GetSentMessages())
+        if (sent.deviceName == audioPort)
+            times.push_back (sent.timeMs);
+
+    ASSERT_EQ (times.size(), 80u);
+
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE (times[i] - times[i - 1], 2.5) << "pieces " << i - 1 << " and " << i;
+}
+
+TEST_F (FirmwareSysexSenderTest, CompleteWaitsUntilThePlatformHasPassedOnTheLastBytes)
+{
+    const auto image = MakeImage (SizeFor (3), 0x01, 11);
+    const auto update = MakeUpdate (image);
+    FirmwareSysexSender sender (update.get(), *manager, &recorder);
+
+    // The last pieces are still in the platform's buffer for four ticks after the last send.
+    platform->HoldBackDrain (audioPort, 4);
+    sender.Send();
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Has ("Complete"); }));
+    const auto completeMs = juce::Time::getMillisecondCounterHiRes();
+
+    EXPECT_EQ (recorder.Statuses(), Expected (3, "Complete"));
+    const auto sent = platform->GetSentMessages();
+    ASSERT_FALSE (sent.empty());
+    EXPECT_GE (completeMs - sent.back().timeMs, 20.0) << "five ticks at 6 ms, not one";
+    EXPECT_TRUE (sender.HasUpdateBeenSent());
+}

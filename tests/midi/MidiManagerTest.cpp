@@ -118,7 +118,7 @@ TEST_F (MidiManagerTest, PresenceAndOpenStateFollowThePlatformAndTheManager)
     EXPECT_TRUE (manager->MidiOutputDeviceIsOpen (audio));
 
     // A send to the output of a device that went away goes nowhere, and says so.
-    EXPECT_FALSE (manager->SendMidiMessage (audio, Sysex ({ 1, 2, 3 })));
+    EXPECT_EQ (manager->SendMidiMessage (audio, Sysex ({ 1, 2, 3 })), MidiPlatform::SendResult::Failed);
 
     manager->RemoveMidiInputDevice (audio);
     manager->RemoveMidiOutputDevice (audio);
@@ -184,7 +184,7 @@ TEST_F (MidiManagerTest, AFailedOpenIsNotKeptAndIsTriedAgainNextTime)
     manager->AddMidiOutputDevice (audio);
     EXPECT_FALSE (manager->MidiInputDeviceIsOpen (audio));
     EXPECT_FALSE (manager->MidiOutputDeviceIsOpen (audio));
-    EXPECT_FALSE (manager->SendMidiMessage (audio, Sysex ({ 1 })));
+    EXPECT_EQ (manager->SendMidiMessage (audio, Sysex ({ 1 })), MidiPlatform::SendResult::Failed);
 
     platform->SetOpenFails (audio, false);
     manager->AddMidiInputDevice (audio);
@@ -233,7 +233,7 @@ TEST_F (MidiManagerTest, SendingReachesEveryOpenOutputOfThatNameWholeAndTellsWhe
     {
         SCOPED_TRACE (c.name);
         platform->ClearSentMessages();
-        EXPECT_EQ (manager->SendMidiMessage (c.name, c.message), c.expected);
+        EXPECT_EQ (manager->SendMidiMessage (c.name, c.message) == MidiPlatform::SendResult::Sent, c.expected);
 
         const auto sent = platform->GetSentMessages();
         ASSERT_EQ ((int) sent.size(), c.sends);
@@ -246,10 +246,18 @@ TEST_F (MidiManagerTest, SendingReachesEveryOpenOutputOfThatNameWholeAndTellsWhe
         }
     }
 
+    // An output with no room takes nothing and says so; the next send goes out whole.
+    platform->HoldBackSends (control, 1);
+    platform->ClearSentMessages();
+    EXPECT_EQ (manager->SendMidiMessage (control, pieceMessage), MidiPlatform::SendResult::NotYet);
+    EXPECT_TRUE (platform->GetSentMessages().empty());
+    EXPECT_EQ (manager->SendMidiMessage (control, pieceMessage), MidiPlatform::SendResult::Sent);
+    EXPECT_EQ (platform->GetSentMessages().size(), 1u);
+
     // One of two devices of a name gone: the other still gets the bytes, but the send failed.
     platform->UnplugDevice (secondAudio);
     platform->ClearSentMessages();
-    EXPECT_FALSE (manager->SendMidiMessage (audio, pieceMessage));
+    EXPECT_EQ (manager->SendMidiMessage (audio, pieceMessage), MidiPlatform::SendResult::Failed);
     const auto sent = platform->GetSentMessages();
     ASSERT_EQ (sent.size(), 2u);
     EXPECT_TRUE (sent[0].taken);
@@ -258,8 +266,8 @@ TEST_F (MidiManagerTest, SendingReachesEveryOpenOutputOfThatNameWholeAndTellsWhe
     // Removing one name leaves the others open, in order, and working.
     manager->RemoveMidiOutputDevice (graphics);
     EXPECT_FALSE (manager->MidiOutputDeviceIsOpen (graphics));
-    EXPECT_FALSE (manager->SendMidiMessage (graphics, pieceMessage));
-    EXPECT_TRUE (manager->SendMidiMessage (control, pieceMessage));
+    EXPECT_EQ (manager->SendMidiMessage (graphics, pieceMessage), MidiPlatform::SendResult::Failed);
+    EXPECT_EQ (manager->SendMidiMessage (control, pieceMessage), MidiPlatform::SendResult::Sent);
     EXPECT_TRUE (manager->MidiOutputDeviceIsOpen (audio));
 }
 
