@@ -72,7 +72,14 @@ bool ReferenceSender::Tick (Chain& chain)
     const auto bytes = image->GetChunk (chain.chunk);
     const juce::MidiMessage message (bytes.getRawDataPointer(), bytes.size(), 0.0);
 
-    if (chain.output == nullptr || ! chain.output->SendMessageNow (message))
+    const auto result = chain.output != nullptr ? chain.output->SendMessageNow (message)
+                                                : MidiPlatform::SendResult::Failed;
+
+    // A device with no room yet is offered the same piece next tick, as the updater does.
+    if (result == MidiPlatform::SendResult::NotYet)
+        return true;
+
+    if (result != MidiPlatform::SendResult::Sent)
         ++mFailedSends;
 
     ++chain.chunk;
