@@ -2,7 +2,8 @@
 
 static juce::JUCEApplicationBase* juce_CreateApplication()
 {
-    return new QV2FirmwareUpdaterApplication();
+    // Fixed when the build was configured: with the maker's images (QV2_FIRMWARE_DIR) or stand-ins.
+    return new QV2FirmwareUpdaterApplication (QV2_CARRIES_DEVICE_FIRMWARE != 0);
 }
 
 int main (int argc, char* argv[])

@@ -2,13 +2,16 @@
 
 #include <BinaryData.h>
 
-QV2FirmwareUpdaterApplication::QV2FirmwareUpdaterApplication()
-    : QV2FirmwareUpdaterApplication (MidiPlatform::CreateDefault())
+#include <iostream>
+
+QV2FirmwareUpdaterApplication::QV2FirmwareUpdaterApplication (bool carriesDeviceFirmware)
+    : QV2FirmwareUpdaterApplication (MidiPlatform::CreateDefault(), carriesDeviceFirmware)
 {
 }
 
-QV2FirmwareUpdaterApplication::QV2FirmwareUpdaterApplication (std::unique_ptr<MidiPlatform> midiPlatform)
-    : mMidiManager (std::move (midiPlatform))
+QV2FirmwareUpdaterApplication::QV2FirmwareUpdaterApplication (std::unique_ptr<MidiPlatform> midiPlatform, bool carriesDeviceFirmware)
+    : mCarriesDeviceFirmware (carriesDeviceFirmware),
+      mMidiManager (std::move (midiPlatform))
 {
 }
 
@@ -20,21 +23,59 @@ const juce::String QV2FirmwareUpdaterApplication::getApplicationName() { return 
 
 const juce::String QV2FirmwareUpdaterApplication::getApplicationVersion() { return "1.0.1"; }
 
-bool QV2FirmwareUpdaterApplication::moreThanOneInstanceAllowed() { return false; }
+// A run without a display only says why it cannot start: it hands nothing to an instance running
+// elsewhere, which would end it silently or keep it waiting.
+bool QV2FirmwareUpdaterApplication::moreThanOneInstanceAllowed() { return ! HasDisplay(); }
 
 void QV2FirmwareUpdaterApplication::initialise (const juce::String&)
 {
+    // Without a display there is no screen to centre the window on, and JUCE would crash there:
+    // say why and end before a port is opened.
+    if (! HasDisplay())
+    {
+        std::cerr << GetNoDisplayMessage() << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     juce::LookAndFeel::getDefaultLookAndFeel().setUsingNativeAlertWindows (true);
     AddAllFirmware();
 
     // The controller looks for the device at once and polls every 100 ms from here on.
-    mController = std::make_unique<Controller> (mMidiManager, mFirmwareUpdates);
+    mController = std::make_unique<Controller> (mMidiManager, mFirmwareUpdates, mCarriesDeviceFirmware);
     mMainWindowComponent = std::make_unique<MainWindowComponent> (mController.get());
 
     // Reports the versions the updater carries to the component straight away.
     mController->AddListener (mMainWindowComponent.get());
 
-    mMainWindow = std::make_unique<MainWindow> (mMainWindowComponent.get(), getApplicationName());
+    mMainWindow = std::make_unique<MainWindow> (mMainWindowComponent.get(), GetWindowTitle());
+}
+
+juce::String QV2FirmwareUpdaterApplication::GetWindowTitle()
+{
+    return mCarriesDeviceFirmware ? getApplicationName() : getApplicationName() + " (stand-in build, no device firmware)";
+}
+
+bool QV2FirmwareUpdaterApplication::HasDisplay()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // Without DISPLAY JUCE tries ":0", which is someone's screen, not this session's.
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return false;
+#endif
+
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+juce::String QV2FirmwareUpdaterApplication::GetNoDisplayMessage()
+{
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    const auto why = display.isEmpty() ? juce::String ("DISPLAY is not set")
+                                       : "the X display " + display.quoted() + " cannot be reached";
+
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName()
+           + ": needs a graphical session to show its window, and " + why;
 }
 
 void QV2FirmwareUpdaterApplication::shutdown() {}

@@ -12,11 +12,14 @@
 class QV2FirmwareUpdaterApplication : public juce::JUCEApplication
 {
 public:
-    /** On the platform's own MIDI service. */
-    QV2FirmwareUpdaterApplication();
+    /** On the platform's own MIDI service. carriesDeviceFirmware says whether the embedded images
+        are firmware that the device runs (the maker's), or stand-ins that no real device knows: a
+        build of stand-ins says so in its title and sends none of them. */
+    explicit QV2FirmwareUpdaterApplication (bool carriesDeviceFirmware);
 
-    /** On the given MIDI platform (the emulated edition passes the virtual one). */
-    explicit QV2FirmwareUpdaterApplication (std::unique_ptr<MidiPlatform> midiPlatform);
+    /** On the given MIDI platform (the emulated edition passes the virtual one, whose device knows
+        the stand-ins). */
+    QV2FirmwareUpdaterApplication (std::unique_ptr<MidiPlatform> midiPlatform, bool carriesDeviceFirmware);
 
     ~QV2FirmwareUpdaterApplication() override;
 
@@ -30,7 +33,17 @@ public:
 
     void AddAllFirmware();
 
+    /** The application's name, and for a build of stand-ins the words that say so. */
+    juce::String GetWindowTitle();
+
+    /** Whether there is a display to show the window on. */
+    static bool HasDisplay();
+
+    /** The one line said on stderr when there is no display to show the window on. */
+    static juce::String GetNoDisplayMessage();
+
 protected:
+    const bool mCarriesDeviceFirmware;
     juce::OwnedArray<FirmwareUpdate> mFirmwareUpdates;
     MidiManager mMidiManager;
     std::unique_ptr<MainWindowComponent> mMainWindowComponent;

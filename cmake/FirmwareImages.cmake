@@ -1,5 +1,6 @@
 # The five firmware images: stand-ins made by our generator, or the real ones from QV2_FIRMWARE_DIR,
 # checked first. Either way they land in the build tree under the names the resources carry.
+# QV2_CARRIES_DEVICE_FIRMWARE (1 or 0) tells the updater and the packaging which it is.
 find_package (Python3 REQUIRED COMPONENTS Interpreter)
 
 set (QV2_FIRMWARE_NAMES QV2_appap.syx QV2_appga.syx QV2_assetsga.syx QV2_assetsap.syx QV2_apptr.syx)
@@ -14,6 +15,7 @@ set (qv2_generator ${CMAKE_CURRENT_SOURCE_DIR}/tools/make-firmware-images)
 # juce_add_binary_data wants the files at configure time; the custom commands below keep them
 # up to date when the generator or a supplied image changes.
 if (QV2_FIRMWARE_DIR STREQUAL "")
+    set (QV2_CARRIES_DEVICE_FIRMWARE 0)
     if (NOT EXISTS ${qv2_firmware_out}/QV2_apptr.syx)
         execute_process (COMMAND ${Python3_EXECUTABLE} ${qv2_generator} ${qv2_firmware_out}
             RESULT_VARIABLE qv2_result)
@@ -27,6 +29,7 @@ if (QV2_FIRMWARE_DIR STREQUAL "")
         COMMENT "Making the stand-in firmware images"
         VERBATIM)
 else()
+    set (QV2_CARRIES_DEVICE_FIRMWARE 1)
     set (qv2_supplied)
     foreach (name IN LISTS QV2_FIRMWARE_NAMES)
         if (NOT EXISTS ${QV2_FIRMWARE_DIR}/${name})

@@ -24,4 +24,9 @@ set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set (CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
 set (CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1, fonts-dejavu-core")
 
+# cpack reads this before it packages: a build of stand-ins is packaged only when a test asks for it
+# (cpack -D QV2_TEST_PACKAGE=ON), and such a package says that it is not for users.
+configure_file (${CMAKE_CURRENT_LIST_DIR}/PackageProjectConfig.cmake.in ${CMAKE_BINARY_DIR}/PackageProjectConfig.cmake @ONLY)
+set (CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/PackageProjectConfig.cmake)
+
 include (CPack)

@@ -6,9 +6,10 @@ const unsigned char Controller::smManufacturerIdByte2 = 0x6a;
 const unsigned char Controller::smManufacturerIdByte3 = 0x51;
 const unsigned char Controller::smFamilyByte = 0x32;
 
-Controller::Controller (MidiManager& midiManager, juce::OwnedArray<FirmwareUpdate>& firmwareUpdates)
+Controller::Controller (MidiManager& midiManager, juce::OwnedArray<FirmwareUpdate>& firmwareUpdates, bool carriesDeviceFirmware)
     : mFirmwareUpdates (firmwareUpdates),
-      mMidiManager (midiManager)
+      mMidiManager (midiManager),
+      mCarriesDeviceFirmware (carriesDeviceFirmware)
 {
     if (AreAllDevicesOnline())
         RetrieveAllFirmwareVersions();
@@ -217,6 +218,10 @@ void Controller::PerofrmBrisenModeUpdate()
 
 void Controller::SendFirmwareUpdates (bool brisenMode)
 {
+    // The device erases its firmware before it takes an image: stand-ins would leave it with none.
+    if (! mCarriesDeviceFirmware)
+        return;
+
     // A second set of senders would put two streams on each port: one update at a time, until the
     // reset.
     if (mUpdateInProgress || ! mFirmwareSenders.isEmpty())

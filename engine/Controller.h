@@ -58,8 +58,12 @@ public:
     static const unsigned char smManufacturerIdByte3;
     static const unsigned char smFamilyByte;
 
-    Controller (MidiManager& midiManager, juce::OwnedArray<FirmwareUpdate>& firmwareUpdates);
+    /** carriesDeviceFirmware false: the catalogue holds stand-ins that no device runs, and no
+        update sends any of them. */
+    Controller (MidiManager& midiManager, juce::OwnedArray<FirmwareUpdate>& firmwareUpdates, bool carriesDeviceFirmware = true);
     ~Controller() override;
+
+    bool CarriesDeviceFirmware() const noexcept { return mCarriesDeviceFirmware; }
 
     // Detection
     void AddListener (Controller::Listener* listener);
@@ -90,6 +94,7 @@ private:
 
     juce::OwnedArray<FirmwareUpdate>& mFirmwareUpdates;
     MidiManager& mMidiManager;
+    const bool mCarriesDeviceFirmware;
     juce::OwnedArray<FirmwareSysexSender> mFirmwareSenders;
     juce::ListenerList<Controller::Listener> mListeners;
     int mTotalNumberOfChunks = 0;

@@ -85,6 +85,10 @@ public:
 
     MidiPlatform::SendResult SendMessageNow (const juce::MidiMessage& message) override
     {
+        // A piece of a SysEx would reach the device dropped or mangled: better none of it.
+        if (! JuceMidiPlatform::CanPass (message))
+            return MidiPlatform::SendResult::Failed;
+
         // JUCE reports nothing about a send; a device that has gone away is the one failure we
         // can see, so ask for it before every send.
         if (! juce::MidiOutput::getAvailableDevices().contains (mDevice))
@@ -103,6 +107,27 @@ private:
 JuceMidiPlatform::JuceMidiPlatform() = default;
 
 JuceMidiPlatform::~JuceMidiPlatform() = default;
+
+bool JuceMidiPlatform::CanPass (const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const int size = message.getRawDataSize();
+
+    if (size < 1 || data[0] < 0x80 || data[0] == 0xf7)
+        return false;
+
+    const bool sysex = data[0] == 0xf0;
+
+    if (sysex ? (size < 2 || data[size - 1] != 0xf7)
+              : size != juce::MidiMessage::getMessageLengthFromFirstByte (data[0]))
+        return false;
+
+    for (int i = 1; i < (sysex ? size - 1 : size); ++i)
+        if (data[i] >= 0x80)
+            return false;
+
+    return true;
+}
 
 juce::StringArray JuceMidiPlatform::GetInputDeviceNames()
 {

@@ -39,6 +39,14 @@ const juce::String MainWindowComponent::smBrisenModeUpdateText = JoinLines ({
     "6. After both screens indicate they are ready for an update, and the main window of this updater application shows a green light next indicating that hardware is detected, press the OK Button",
 });
 
+const juce::String MainWindowComponent::smNoFirmwareTitle ("No Firmware In This Build");
+
+const juce::String MainWindowComponent::smNoFirmwareText = JoinLines ({
+    "This build of the updater carries no firmware for the Velkor QorvanII: its images are stand-ins, made for testing, that no device can run. Nothing has been sent to the device.",
+    "To update the device, build the updater with the maker's firmware images:",
+    "cmake -S . -B build/real -DQV2_FIRMWARE_DIR=/path/to/images",
+});
+
 //==============================================================================
 MainWindowComponent::AlertWindowCallback::AlertWindowCallback (MainWindowComponent* owner)
     : mOwner (owner)
@@ -405,6 +413,14 @@ void MainWindowComponent::buttonClicked (juce::Button* button)
 {
     if (button != &mUpdateButton)
         return;
+
+    // Nothing to send: the instructions would have the user erase the device's firmware for nothing.
+    if (! mController->CarriesDeviceFirmware())
+    {
+        mBrisenModeRequested = false;
+        juce::AlertWindow::showMessageBoxAsync (juce::AlertWindow::WarningIcon, smNoFirmwareTitle, smNoFirmwareText, "OK");
+        return;
+    }
 
     mController->SetFirmwareVersionSearching (false);
 

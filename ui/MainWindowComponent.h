@@ -41,6 +41,10 @@ public:
     static const juce::String smUpdateText;
     static const juce::String smBrisenModeUpdateText;
 
+    /** What Update Firmware shows in a build of stand-in images, in place of the instructions. */
+    static const juce::String smNoFirmwareTitle;
+    static const juce::String smNoFirmwareText;
+
     explicit MainWindowComponent (Controller* controller);
     ~MainWindowComponent() override;
 

@@ -767,7 +767,7 @@ namespace
 struct HeadlessApplication : QV2FirmwareUpdaterApplication
 {
     explicit HeadlessApplication (std::unique_ptr<MidiPlatform> platform)
-        : QV2FirmwareUpdaterApplication (std::move (platform))
+        : QV2FirmwareUpdaterApplication (std::move (platform), true)
     {
     }
 

@@ -1,5 +1,5 @@
-#include "app/QV2FirmwareUpdaterApplication.h"
 #include "engine/FirmwareUpdate.h"
+#include "app/QV2FirmwareUpdaterApplication.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -34,9 +34,17 @@ TEST (FirmwareUpdate, ChunkCountsAndSizes)
     };
 
     const Case cases[] = {
-        { 0, 0, 0 }, { 1, 1, 1 }, { 511, 1, 511 }, { 512, 1, 512 }, { 513, 2, 1 },
-        { 1024, 2, 512 }, { 1025, 3, 1 }, { 691398, 1351, 198 }, { 8933832, 17449, 456 },
-        { 63852, 125, 364 }, { -5, 0, 0 },
+        { 0, 0, 0 },
+        { 1, 1, 1 },
+        { 511, 1, 511 },
+        { 512, 1, 512 },
+        { 513, 2, 1 },
+        { 1024, 2, 512 },
+        { 1025, 3, 1 },
+        { 691398, 1351, 198 },
+        { 8933832, 17449, 456 },
+        { 63852, 125, 364 },
+        { -5, 0, 0 },
     };
 
     for (const auto& c : cases)
@@ -89,6 +97,11 @@ namespace
 {
 struct CatalogueApplication : QV2FirmwareUpdaterApplication
 {
+    CatalogueApplication()
+        : QV2FirmwareUpdaterApplication (false)
+    {
+    }
+
     using QV2FirmwareUpdaterApplication::mFirmwareUpdates;
 };
 } // namespace

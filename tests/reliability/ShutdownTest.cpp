@@ -92,7 +92,7 @@ TEST (ReliabilityShutdown, TheApplicationGoesDownWhileRepliesArriveAndWhileAnUpd
         Replies replies (device, platform);
         replies.startThread();
 
-        auto app = std::make_unique<Application> (std::make_unique<ForwardingPlatform> (platform));
+        auto app = std::make_unique<Application> (std::make_unique<ForwardingPlatform> (platform), true);
         app->initialise ({});
 
         if (duringUpdate)

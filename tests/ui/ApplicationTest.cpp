@@ -19,10 +19,10 @@ const juce::String smQuitMessage ("Do you really want to quit ? Pressing OK will
 /** An application over the virtual platform and the emulated device, started, and deleted at the end. */
 struct StartedApplication
 {
-    explicit StartedApplication (const juce::String& commandLine = "--plug-after-ms 1")
+    explicit StartedApplication (const juce::String& commandLine = "--plug-after-ms 1", bool carriesDeviceFirmware = true)
     {
         XServer::QuietErrors();
-        app = std::make_unique<EmulatedDeviceApplication>();
+        app = std::make_unique<EmulatedDeviceApplication> (carriesDeviceFirmware);
         app->initialise (commandLine);
     }
 
@@ -46,6 +46,17 @@ struct StartedApplication
     }
 
     juce::Button& UpdateButton() const { return *dynamic_cast<juce::Button*> (Component().getChildComponent (1)); }
+
+    /** What the device took on all three ports that was not an identity request. */
+    size_t BytesBeyondIdentityRequests() const
+    {
+        size_t bytes = 0;
+
+        for (auto port : { EmulatedQorvan::Control, EmulatedQorvan::Audio, EmulatedQorvan::Graphics })
+            bytes += app->GetDevice().GetBytesReceived (port).size() - 6 * (size_t) app->GetDevice().GetNumIdentityRequests (port);
+
+        return bytes;
+    }
 
     bool WaitForDevice() const
     {
@@ -84,7 +95,7 @@ struct StartedApplication
 TEST (Application, StartsCentredWithTheCarriedVersionsAndNoDevice)
 {
     XServer::QuietErrors();
-    QV2FirmwareUpdaterApplication app (std::make_unique<VirtualMidiPlatform>());
+    QV2FirmwareUpdaterApplication app (std::make_unique<VirtualMidiPlatform>(), true);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     app.initialise ({});
@@ -149,6 +160,82 @@ TEST (Application, EmulatedEditionSaysSoAndPlugsTheDeviceInAMomentAfterStart)
     EXPECT_EQ (started.TextOf (10), "QorvanII Audio: 0.3.1.4");
     EXPECT_EQ (started.TextOf (11), "QorvanII Graphics: 0.3.1.4");
     EXPECT_TRUE (started.Component().getChildComponent (10)->isVisible());
+}
+
+TEST (Application, OnlyABuildWithTheDeviceFirmwareShowsTheInstructionsAndSends)
+{
+    struct Case
+    {
+        bool carriesDeviceFirmware;
+        const char* title;
+        juce::String box;
+    };
+
+    const Case cases[] = {
+        { false, "Velkor QorvanII Firmware Updater (emulated device) (stand-in build, no device firmware)", MainWindowComponent::smNoFirmwareTitle },
+        { true, "Velkor QorvanII Firmware Updater (emulated device)", "Important Firmware Update Information" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.carriesDeviceFirmware ? "the device's firmware" : "stand-ins");
+        StartedApplication started ("--plug-after-ms 1", c.carriesDeviceFirmware);
+        EXPECT_EQ (started.app->GetMainWindow()->getName(), c.title);
+        ASSERT_TRUE (started.WaitForDevice());
+
+        DialogDriver driver ([] (const DialogDriver::Seen&)
+                             { return juce::String ("OK"); });
+        started.UpdateButton().triggerClick();
+        ASSERT_TRUE (UpdateRig::RunUntil ([&]
+                                          { return ! driver.GetSeen().empty() && DialogDriver::FindTopAlert() == nullptr; }));
+
+        const auto seen = driver.GetSeen();
+        ASSERT_EQ (seen.size(), 1u);
+        EXPECT_EQ (seen.front().title, c.box);
+
+        if (c.carriesDeviceFirmware)
+        {
+            EXPECT_TRUE (UpdateRig::RunUntil ([&]
+                                              { return started.BytesBeyondIdentityRequests() > 10 * 512; }));
+            continue;
+        }
+
+        EXPECT_EQ (seen.front().message, MainWindowComponent::smNoFirmwareText);
+        EXPECT_TRUE (seen.front().message.contains ("-DQV2_FIRMWARE_DIR="));
+        EXPECT_EQ (seen.front().buttons, juce::StringArray ("OK"));
+
+        // The controller refuses as well, whoever asks it.
+        started.app->GetController()->PerformRegularUpdate();
+        started.app->GetController()->PerofrmBrisenModeUpdate();
+        EXPECT_FALSE (started.app->GetController()->IsUpdateInProgress());
+
+        // Given the time a transfer would have taken to start, nothing but identity requests came.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        EXPECT_GT (started.app->GetDevice().GetNumIdentityRequests (EmulatedQorvan::Audio), 0);
+        EXPECT_EQ (started.BytesBeyondIdentityRequests(), 0u);
+        EXPECT_TRUE (started.UpdateButton().isEnabled());
+    }
+}
+
+TEST (Application, AClickOnUpdateFirmwareAtOnceAfterTheWindowIsMappedOpensTheInstructions)
+{
+    if (! XServer::HaveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    StartedApplication started ("--plug-after-ms -1");
+    auto& window = *started.app->GetMainWindow();
+    auto& button = started.UpdateButton();
+    ASSERT_TRUE (UpdateRig::RunUntil ([&]
+                                      { return XServer::IsMapped (window); },
+                                      10000));
+
+    DialogDriver driver ([] (const DialogDriver::Seen&)
+                         { return juce::String ("Cancel"); });
+    XServer::SendClick (window, window.getLocalPoint (&button, button.getLocalBounds().getCentre()));
+    ASSERT_TRUE (UpdateRig::RunUntil ([&]
+                                      { return ! driver.GetSeen().empty(); },
+                                      5000));
+    EXPECT_EQ (driver.GetSeen().front().title, "Important Firmware Update Information");
 }
 
 TEST (Application, QuitWithoutAnUpdateEndsAtOnce)

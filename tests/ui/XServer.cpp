@@ -53,6 +53,25 @@ void SendKey (juce::Component& onDesktop, char letter, bool press, bool shift)
     XSync (display, False);
     XCloseDisplay (display);
 }
+bool IsMapped (juce::Component& onDesktop)
+{
+    auto* peer = onDesktop.getPeer();
+
+    if (peer == nullptr)
+        return false;
+
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    XWindowAttributes attributes {};
+    const bool mapped = XGetWindowAttributes (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle(), &attributes) != 0
+                        && attributes.map_state == IsViewable;
+    XCloseDisplay (display);
+    return mapped;
+}
+
 void SendClick (juce::Component& onDesktop, juce::Point<int> position)
 {
     auto* peer = onDesktop.getPeer();

@@ -20,6 +20,9 @@ void PutOnDesktop (juce::Component& component);
 /** Sends a key press or release, as the X server would, to the window of a component on the
     desktop. The framework learns from these events which keys are held down. */
 void SendKey (juce::Component& onDesktop, char letter, bool press, bool shift = false);
+/** Whether the X server has mapped the window of a component on the desktop. */
+bool IsMapped (juce::Component& onDesktop);
+
 /** Sends a press and a release of the left mouse button at a point of the component's window. */
 void SendClick (juce::Component& onDesktop, juce::Point<int> position);
 } // namespace XServer

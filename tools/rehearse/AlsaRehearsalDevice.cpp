@@ -1,14 +1,16 @@
 #include "AlsaRehearsalDevice.h"
 
 #include "midi/AlsaMidiPlatform.h"
+#include "midi/JuceMidiPlatform.h"
 
 namespace
 {
 const char* const portNames[] = { "Qorvan mkII Control", "Qorvan mkII Audio", "Qorvan mkII Graphics" };
 }
 
-AlsaRehearsalDevice::AlsaRehearsalDevice()
-    : mReportDirectory ("qv2-rehearse")
+AlsaRehearsalDevice::AlsaRehearsalDevice (bool overJuce)
+    : mOverJuce (overJuce),
+      mReportDirectory ("qv2-rehearse")
 {
 }
 
@@ -20,6 +22,9 @@ AlsaRehearsalDevice::~AlsaRehearsalDevice()
 
 std::unique_ptr<MidiPlatform> AlsaRehearsalDevice::CreatePlatform()
 {
+    if (mOverJuce)
+        return std::make_unique<JuceMidiPlatform>();
+
     return std::make_unique<AlsaMidiPlatform>();
 }
 

@@ -7,13 +7,14 @@
 
 /**
     The emulated device as a client of the ALSA sequencer in a process of its own
-    (qv2-alsa-emulator), and the updater on the ALSA platform. What the ports took is read from
-    the report the emulator writes on request.
+    (qv2-alsa-emulator), and the updater on the ALSA platform, or on the JUCE-backed one, which
+    reaches the same sequencer. What the ports took is read from the report the emulator writes on
+    request.
 */
 class AlsaRehearsalDevice : public RehearsalDevice
 {
 public:
-    AlsaRehearsalDevice();
+    explicit AlsaRehearsalDevice (bool overJuce = false);
     ~AlsaRehearsalDevice() override;
 
     std::unique_ptr<MidiPlatform> CreatePlatform() override;
@@ -28,6 +29,7 @@ private:
     static juce::String FindEmulator();
     bool ReadReport();
 
+    const bool mOverJuce;
     EmulatorProcess mEmulator;
     juce::TemporaryFile mReportDirectory;
     bool mHaveReport = false;

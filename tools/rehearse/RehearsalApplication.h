@@ -8,7 +8,7 @@ class RehearsalApplication : public QV2FirmwareUpdaterApplication
 {
 public:
     explicit RehearsalApplication (std::unique_ptr<MidiPlatform> platform)
-        : QV2FirmwareUpdaterApplication (std::move (platform))
+        : QV2FirmwareUpdaterApplication (std::move (platform), true) // the emulated device knows the stand-ins
     {
         AddAllFirmware();
     }

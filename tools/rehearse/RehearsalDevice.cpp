@@ -12,8 +12,8 @@ std::unique_ptr<RehearsalDevice> RehearsalDevice::Create (const juce::String& pl
         return std::make_unique<EmulatedRehearsalDevice>();
 
 #if JUCE_LINUX
-    if (platformName == "alsa")
-        return std::make_unique<AlsaRehearsalDevice>();
+    if (platformName == "alsa" || platformName == "juce")
+        return std::make_unique<AlsaRehearsalDevice> (platformName == "juce");
 #endif
 
     error = "no rehearsal on the platform " + platformName.quoted();

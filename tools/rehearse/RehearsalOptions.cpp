@@ -2,7 +2,7 @@
 
 juce::String RehearsalOptions::GetUsage()
 {
-    return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|alsa]";
+    return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|alsa|juce]";
 }
 
 bool RehearsalOptions::Parse (const juce::StringArray& arguments, juce::String& error)

@@ -4,8 +4,8 @@
 
 const juce::String EmulatedDeviceApplication::smName ("Velkor QorvanII Firmware Updater (emulated device)");
 
-EmulatedDeviceApplication::EmulatedDeviceApplication()
-    : QV2FirmwareUpdaterApplication (std::make_unique<VirtualMidiPlatform>())
+EmulatedDeviceApplication::EmulatedDeviceApplication (bool carriesDeviceFirmware)
+    : QV2FirmwareUpdaterApplication (std::make_unique<VirtualMidiPlatform>(), carriesDeviceFirmware)
 {
     auto& platform = dynamic_cast<VirtualMidiPlatform&> (mMidiManager.GetPlatform());
     mConnection = std::make_unique<VirtualQorvanConnection> (platform, mDevice, false);
@@ -28,6 +28,10 @@ const juce::String EmulatedDeviceApplication::getApplicationName() { return smNa
 void EmulatedDeviceApplication::initialise (const juce::String& commandLine)
 {
     QV2FirmwareUpdaterApplication::initialise (commandLine);
+
+    // No display: the base has asked to quit, and nothing is to be plugged in.
+    if (mMainWindow == nullptr)
+        return;
 
     auto args = juce::StringArray::fromTokens (commandLine, true);
     int plugDelayMs = smDefaultPlugDelayMs;

@@ -19,12 +19,15 @@ public:
     /** How long after start the device is plugged in, unless the command line says otherwise. */
     static constexpr int smDefaultPlugDelayMs = 1500;
 
-    EmulatedDeviceApplication();
+    /** carriesDeviceFirmware false: behaves as an updater built without the maker's images does
+        with a real device (says so, sends nothing), although this device knows the stand-ins. */
+    explicit EmulatedDeviceApplication (bool carriesDeviceFirmware = true);
     ~EmulatedDeviceApplication() override;
 
     const juce::String getApplicationName() override;
 
-    /** The command line may hold "--plug-after-ms N" (N below 0: never plug the device in). */
+    /** The command line may hold "--plug-after-ms N" (N below 0: never plug the device in); the
+        program's entry reads "--stand-in-build" itself. */
     void initialise (const juce::String& commandLine) override;
 
     EmulatedQorvan& GetDevice() noexcept { return mDevice; }
