@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -291,4 +292,32 @@ TEST (EmulatedQorvan, UnplugsAfterTheGivenNumberOfPieces)
         EXPECT_EQ (manager.HasMidiInputDevice (Q::GetPortName (Q::Control)), ! allPorts);
         EXPECT_EQ (manager.HasMidiOutputDevice (Q::GetPortName (Q::Graphics)), ! allPorts);
     }
+}
+
+TEST (EmulatedQorvan, WorksOnAThreadOfItsOwnAndAnswersForEverythingSentBeforeAQuestion)
+{
+    struct ThreadRecorder : public Q::Transport
+    {
+        void SendToHost (Q::Processor, const juce::MidiMessage&) override { replyThread = std::this_thread::get_id(); }
+        void Unplug (Q::Processor) override {}
+
+        std::atomic<std::thread::id> replyThread {};
+    };
+
+    Q device;
+    ThreadRecorder transport;
+    device.SetTransport (&transport);
+
+    // An image that takes its time to digest: a question straight after the last piece waits for it.
+    const auto* assets = reinterpret_cast<const juce::uint8*> (BinaryData::QV2_assetsap_syx);
+    SendInPieces (device, Q::Audio, Bytes (assets, assets + BinaryData::QV2_assetsap_syxSize), 512);
+    EXPECT_TRUE (device.HasVerified (Q::Audio, Q::Assets));
+
+    device.ReceiveBytes (Q::Control, identityRequest.data(), (int) identityRequest.size());
+    EXPECT_TRUE (device.WaitUntilProcessed (5000));
+    EXPECT_EQ (device.GetNumRepliesSent (Q::Control), 1);
+    EXPECT_NE (transport.replyThread.load(), std::thread::id());
+    EXPECT_NE (transport.replyThread.load(), std::this_thread::get_id());
+
+    device.SetTransport (nullptr);
 }

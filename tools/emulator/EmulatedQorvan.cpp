@@ -5,6 +5,7 @@
 #include <BinaryData.h>
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace
@@ -123,6 +124,25 @@ private:
 };
 
 //==============================================================================
+/** Processes what ReceiveBytes took, in order. */
+class EmulatedQorvan::WorkThread : public juce::Thread
+{
+public:
+    explicit WorkThread (EmulatedQorvan& owner)
+        : juce::Thread ("Emulated QorvanII"),
+          mOwner (owner)
+    {
+    }
+
+    ~WorkThread() override { stopThread (-1); }
+
+private:
+    void run() override { mOwner.ProcessReceived(); }
+
+    EmulatedQorvan& mOwner;
+};
+
+//==============================================================================
 EmulatedQorvan::EmulatedQorvan()
 {
     struct Embedded
@@ -156,10 +176,20 @@ EmulatedQorvan::EmulatedQorvan()
         mPorts[(size_t) port].versionBefore = { 0, 3, 1, 4 };
         mPorts[(size_t) port].versionAfter = { 0, 3, 2, 7 };
     }
+
+    mWorkThread = std::make_unique<WorkThread> (*this);
+    mWorkThread->startThread();
 }
 
 EmulatedQorvan::~EmulatedQorvan()
 {
+    {
+        const std::lock_guard<std::mutex> ql (mQueueLock);
+        mStopping = true;
+    }
+
+    mQueueChanged.notify_all();
+    mWorkThread = nullptr;
     mReplyThread = nullptr;
 }
 
@@ -192,6 +222,74 @@ juce::uint8 EmulatedQorvan::GetProcessorCode (Processor port)
 //==============================================================================
 void EmulatedQorvan::ReceiveBytes (Processor port, const juce::uint8* data, int size)
 {
+    const auto timeMs = juce::Time::getMillisecondCounterHiRes();
+
+    {
+        const std::lock_guard<std::mutex> ql (mQueueLock);
+        mQueue.push_back ({ port, std::vector<juce::uint8> (data, data + size), timeMs });
+        ++mNumReceived;
+    }
+
+    mQueueChanged.notify_all();
+
+    // The sender's next look at the ports must find them gone, as it would with a real unplug.
+    if (mUnplugArmed)
+        WaitUntilProcessed();
+}
+
+bool EmulatedQorvan::WaitUntilProcessed (int timeoutMs) const
+{
+    if (juce::Thread::getCurrentThread() == mWorkThread.get())
+        return true;
+
+    std::unique_lock<std::mutex> ql (mQueueLock);
+    const auto target = mNumReceived;
+    const auto done = [this, target]
+    { return mNumProcessed >= target || mStopping; };
+
+    if (timeoutMs < 0)
+    {
+        mQueueChanged.wait (ql, done);
+        return true;
+    }
+
+    return mQueueChanged.wait_for (ql, std::chrono::milliseconds (timeoutMs), done);
+}
+
+void EmulatedQorvan::ProcessReceived()
+{
+    for (;;)
+    {
+        Received received;
+
+        {
+            std::unique_lock<std::mutex> ql (mQueueLock);
+            mQueueChanged.wait (ql, [this]
+                                { return mStopping || ! mQueue.empty(); });
+
+            if (mStopping)
+                return;
+
+            received = std::move (mQueue.front());
+            mQueue.pop_front();
+        }
+
+        Process (received);
+
+        {
+            const std::lock_guard<std::mutex> ql (mQueueLock);
+            ++mNumProcessed;
+        }
+
+        mQueueChanged.notify_all();
+    }
+}
+
+void EmulatedQorvan::Process (const Received& received)
+{
+    const auto port = received.port;
+    const auto* data = received.bytes.data();
+    const auto size = (int) received.bytes.size();
     std::vector<Outgoing> replies, unplugs;
     int delayMs;
 
@@ -200,7 +298,7 @@ void EmulatedQorvan::ReceiveBytes (Processor port, const juce::uint8* data, int 
         auto& p = mPorts[(size_t) port];
         const auto offset = (juce::int64) p.bytes.size();
 
-        p.pieces.push_back ({ offset, size, juce::Time::getMillisecondCounterHiRes() });
+        p.pieces.push_back ({ offset, size, received.timeMs });
         p.bytes.insert (p.bytes.end(), data, data + size);
 
         for (int i = 0; i < size;)
@@ -227,6 +325,8 @@ void EmulatedQorvan::ReceiveBytes (Processor port, const juce::uint8* data, int 
         if (p.unplugAfter >= 0 && (int) p.pieces.size() >= p.unplugAfter)
         {
             p.unplugAfter = -1;
+            mUnplugArmed = std::any_of (mPorts.begin(), mPorts.end(), [] (const Port& other)
+                                        { return other.unplugAfter >= 0; });
 
             for (int other = 0; other < smNumProcessors; ++other)
                 if (p.unplugAll || other == port)
@@ -519,6 +619,7 @@ void EmulatedQorvan::AddError (Processor port, juce::int64 offset, const juce::S
 //==============================================================================
 juce::MidiMessage EmulatedQorvan::CreateIdentityReply (Processor port) const
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     return CreateReply (port, ReplyFault::None);
 }
@@ -652,6 +753,7 @@ void EmulatedQorvan::Schedule (std::vector<Outgoing> out, int delayMs)
 //==============================================================================
 void EmulatedQorvan::SetVersions (Processor port, Version before, Version after)
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     mPorts[(size_t) port].versionBefore = before;
     mPorts[(size_t) port].versionAfter = after;
@@ -659,6 +761,7 @@ void EmulatedQorvan::SetVersions (Processor port, Version before, Version after)
 
 EmulatedQorvan::Version EmulatedQorvan::GetReportedVersion (Processor port) const
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     const auto& p = mPorts[(size_t) port];
     return p.updated ? p.versionAfter : p.versionBefore;
@@ -666,6 +769,7 @@ EmulatedQorvan::Version EmulatedQorvan::GetReportedVersion (Processor port) cons
 
 void EmulatedQorvan::SetExpectedImage (Processor port, int kind, const void* data, size_t size)
 {
+    WaitUntilProcessed();
     jassert (juce::isPositiveAndBelow (kind, 4));
 
     const juce::ScopedLock sl (mLock);
@@ -679,25 +783,30 @@ void EmulatedQorvan::SetExpectedImage (Processor port, int kind, const void* dat
 
 void EmulatedQorvan::UnplugAfterPieces (Processor port, int pieces, bool allPorts)
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     mPorts[(size_t) port].unplugAfter = pieces;
     mPorts[(size_t) port].unplugAll = allPorts;
+    mUnplugArmed = mUnplugArmed || pieces >= 0;
 }
 
 void EmulatedQorvan::SetReplyFault (Processor port, ReplyFault fault)
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     mPorts[(size_t) port].fault = fault;
 }
 
 void EmulatedQorvan::SetReplyDelayMs (int delayMs)
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     mReplyDelayMs = delayMs;
 }
 
 void EmulatedQorvan::SendNoiseBurst (Processor port, int count)
 {
+    WaitUntilProcessed();
     std::vector<Outgoing> out;
 
     {
@@ -710,6 +819,7 @@ void EmulatedQorvan::SendNoiseBurst (Processor port, int count)
 
 void EmulatedQorvan::SetNoiseBeforeReplies (int count)
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     mNoiseBeforeReplies = count;
 }
@@ -717,24 +827,28 @@ void EmulatedQorvan::SetNoiseBeforeReplies (int count)
 //==============================================================================
 std::vector<juce::uint8> EmulatedQorvan::GetBytesReceived (Processor port) const
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     return mPorts[(size_t) port].bytes;
 }
 
 std::vector<EmulatedQorvan::Piece> EmulatedQorvan::GetPieces (Processor port) const
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     return mPorts[(size_t) port].pieces;
 }
 
 std::vector<EmulatedQorvan::Image> EmulatedQorvan::GetImages (Processor port) const
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     return mPorts[(size_t) port].images;
 }
 
 int EmulatedQorvan::GetNumImagesVerified (Processor port) const
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     int count = 0;
 
@@ -747,6 +861,7 @@ int EmulatedQorvan::GetNumImagesVerified (Processor port) const
 
 bool EmulatedQorvan::HasVerified (Processor port, int kind) const
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
 
     for (auto& image : mPorts[(size_t) port].images)
@@ -758,24 +873,28 @@ bool EmulatedQorvan::HasVerified (Processor port, int kind) const
 
 std::vector<EmulatedQorvan::Error> EmulatedQorvan::GetErrors() const
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     return mErrors;
 }
 
 int EmulatedQorvan::GetNumIdentityRequests (Processor port) const
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     return mPorts[(size_t) port].identityRequests;
 }
 
 int EmulatedQorvan::GetNumRepliesSent (Processor port) const
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
     return mPorts[(size_t) port].repliesSent;
 }
 
 void EmulatedQorvan::ClearRecords()
 {
+    WaitUntilProcessed();
     const juce::ScopedLock sl (mLock);
 
     for (auto& p : mPorts)

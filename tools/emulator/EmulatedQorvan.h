@@ -3,6 +3,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 /**
@@ -22,6 +26,12 @@
 
     Faults on demand: unplugging after a number of pieces, no replies, damaged replies, bursts of
     unrelated MIDI and slow replies. Every method may be called from any thread.
+
+    The model does its work on a thread of its own, as the device does: ReceiveBytes only notes the
+    bytes and their time of arrival, so the sender's thread is not held up by decoding and digests.
+    Each method that reads or sets the model's state first waits until what was received before
+    the call has been processed, so
+    a caller sees the records, versions and replies of everything it has sent.
 */
 class EmulatedQorvan
 {
@@ -124,8 +134,14 @@ public:
     /** Where replies go; null detaches. The transport must outlive its attachment. */
     void SetTransport (Transport* transport);
 
-    /** Bytes of one message from the host on a port, exactly as the port delivered them. */
+    /** Bytes of one message from the host on a port, exactly as the port delivered them. Returns
+        at once unless an unplug is armed (UnplugAfterPieces), which then happens before it returns. */
     void ReceiveBytes (Processor port, const juce::uint8* data, int size);
+
+    /** Waits until everything received before the call has been processed and its replies handed to
+        the transport (delayed replies excepted). False if that took longer than timeoutMs (below 0:
+        no limit). Answers true at once on the model's own thread, from inside a transport call. */
+    bool WaitUntilProcessed (int timeoutMs = -1) const;
 
     static juce::String GetPortName (Processor port);
     static juce::uint8 GetProcessorCode (Processor port);
@@ -173,6 +189,15 @@ public:
 
 private:
     class ReplyThread;
+    class WorkThread;
+
+    // Bytes as ReceiveBytes took them, waiting for the model's thread.
+    struct Received
+    {
+        Processor port;
+        std::vector<juce::uint8> bytes;
+        double timeMs;
+    };
 
     // A message to send, or the port to unplug.
     struct Outgoing
@@ -213,6 +238,8 @@ private:
         std::array<Expected, 4> expected;
     };
 
+    void ProcessReceived();
+    void Process (const Received& received);
     void TakeByte (Processor port, juce::uint8 byte, juce::int64 offset, std::vector<Outgoing>& out);
     void EndSysex (Processor port, bool complete, std::vector<Outgoing>& out);
     void Decode (Processor port, Image& image);
@@ -223,6 +250,17 @@ private:
     std::vector<Outgoing> CreateNoise (Processor port, int count);
     void Deliver (const std::vector<Outgoing>& out);
     void Schedule (std::vector<Outgoing> out, int delayMs);
+
+    // What ReceiveBytes took and the model's thread has not yet processed; counted both ways so
+    // that a waiter knows when its own sends are done.
+    mutable std::mutex mQueueLock;
+    mutable std::condition_variable mQueueChanged;
+    std::deque<Received> mQueue;
+    juce::uint64 mNumReceived = 0;
+    juce::uint64 mNumProcessed = 0;
+    bool mStopping = false;
+    std::atomic<bool> mUnplugArmed { false };
+    std::unique_ptr<WorkThread> mWorkThread;
 
     mutable juce::CriticalSection mLock;
     std::array<Port, smNumProcessors> mPorts;
