@@ -41,6 +41,8 @@ public:
 
     ~DeviceClient() { Close(); }
 
+    snd_seq_t* GetHandle() const noexcept { return mHandle; }
+
     void Close()
     {
         if (mHandle != nullptr)
@@ -407,4 +409,86 @@ TEST (AlsaMidiPlatform, StopAbortsADeliveryWaitingForTheMessageThread)
     // And it starts again.
     input->Start();
     input->Stop();
+}
+
+namespace
+{
+/** The address of a sound card's port of that name, if a card has one. */
+bool FindCardPort (const char* name, snd_seq_addr_t& address)
+{
+    snd_seq_t* handle = nullptr;
+
+    if (snd_seq_open (&handle, "default", SND_SEQ_OPEN_DUPLEX, 0) != 0)
+        return false;
+
+    snd_seq_client_info_t* client = nullptr;
+    snd_seq_port_info_t* port = nullptr;
+    snd_seq_client_info_alloca (&client);
+    snd_seq_port_info_alloca (&port);
+    snd_seq_client_info_set_client (client, -1);
+    bool found = false;
+
+    while (! found && snd_seq_query_next_client (handle, client) == 0)
+    {
+        if (snd_seq_client_info_get_type (client) != SND_SEQ_KERNEL_CLIENT || snd_seq_client_info_get_card (client) < 0)
+            continue;
+
+        snd_seq_port_info_set_client (port, snd_seq_client_info_get_client (client));
+        snd_seq_port_info_set_port (port, -1);
+
+        while (! found && snd_seq_query_next_port (handle, port) == 0)
+        {
+            if (juce::String (snd_seq_port_info_get_name (port)) == name)
+            {
+                address = *snd_seq_port_info_get_addr (port);
+                found = true;
+            }
+        }
+    }
+
+    snd_seq_close (handle);
+    return found;
+}
+} // namespace
+
+// Needs the emulated device on the kernel's USB bus, as the real-kernel test puts it there.
+TEST (AlsaCardPort, AnotherWriterFailsTheOpenAndPiecesGoOutWhole)
+{
+    AlsaMidiPlatform platform;
+    QV2_NEEDS_SEQUENCER (platform)
+
+    snd_seq_addr_t audio {};
+
+    if (! FindCardPort ("Qorvan mkII Audio", audio))
+        GTEST_SKIP() << "no sound card with the device's ports";
+
+    const auto index = IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio");
+    ASSERT_GE (index, 0);
+
+    // Another program writes to the device's port: its bytes would go between ours.
+    {
+        DeviceClient other ({ "Other program" });
+        ASSERT_EQ (snd_seq_connect_to (other.GetHandle(), 0, audio.client, audio.port), 0);
+        EXPECT_EQ (platform.OpenOutputDevice (index), nullptr);
+    }
+
+    auto output = platform.OpenOutputDevice (index);
+    ASSERT_NE (output, nullptr);
+
+    const Bytes request { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
+    EXPECT_EQ (output->SendMessageNow (juce::MidiMessage (request.data(), (int) request.size())), MidiPlatform::SendResult::Sent);
+
+    auto drained = output->HasDrained();
+
+    for (int i = 0; i < 200 && drained == MidiPlatform::SendResult::NotYet; ++i)
+    {
+        juce::Thread::sleep (10);
+        drained = output->HasDrained();
+    }
+
+    EXPECT_EQ (drained, MidiPlatform::SendResult::Sent);
+
+    // Larger than the kernel's buffer: it could never go whole.
+    const Bytes huge (8192, 0x01);
+    EXPECT_EQ (output->SendMessageNow (juce::MidiMessage (huge.data(), (int) huge.size())), MidiPlatform::SendResult::Failed);
 }
