@@ -8,40 +8,22 @@
 
 #include "bench/ReferenceSender.h"
 #include "midi/VirtualMidiPlatform.h"
+#include "tools/emulator/PieceGaps.h"
 #include "tools/emulator/VirtualQorvanConnection.h"
 #include "tools/rehearse/RehearsalApplication.h"
 
-#include <algorithm>
-#include <cmath>
 #include <iostream>
 
 namespace
 {
 juce::var DescribeGaps (const std::vector<EmulatedQorvan::Piece>& pieces)
 {
-    std::vector<double> gaps;
+    std::vector<double> times;
 
-    for (size_t i = 1; i < pieces.size(); ++i)
-        gaps.push_back (pieces[i].timeMs - pieces[i - 1].timeMs);
+    for (const auto& piece : pieces)
+        times.push_back (piece.timeMs);
 
-    std::sort (gaps.begin(), gaps.end());
-
-    // Nearest rank, as the rehearsal reports them.
-    const auto percentile = [&gaps] (double p)
-    {
-        if (gaps.empty())
-            return 0.0;
-
-        const auto rank = (size_t) std::ceil (p / 100.0 * (double) gaps.size());
-        return gaps[juce::jlimit ((size_t) 0, gaps.size() - 1, rank == 0 ? 0 : rank - 1)];
-    };
-
-    auto* gap = new juce::DynamicObject();
-    gap->setProperty ("min", gaps.empty() ? 0.0 : gaps.front());
-    gap->setProperty ("p50", percentile (50.0));
-    gap->setProperty ("p99", percentile (99.0));
-    gap->setProperty ("max", gaps.empty() ? 0.0 : gaps.back());
-    return juce::var (gap);
+    return PieceGaps::FromTimes (times).ToVar();
 }
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "Rehearsal.h"
 
 #include "RehearsalApplication.h"
+#include "tools/emulator/PieceGaps.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace
@@ -275,28 +275,10 @@ juce::var Rehearsal::DescribePort (const juce::String& portName, const Rehearsal
     juce::ignoreUnused (portName);
     auto port = std::make_unique<juce::DynamicObject>();
 
-    std::vector<double> gaps;
+    std::vector<double> times;
 
-    for (size_t i = 1; i < record.pieces.size(); ++i)
-        gaps.push_back (record.pieces[i].timeMs - record.pieces[i - 1].timeMs);
-
-    std::sort (gaps.begin(), gaps.end());
-
-    // Nearest rank.
-    const auto percentile = [&gaps] (double p)
-    {
-        if (gaps.empty())
-            return 0.0;
-
-        const auto rank = (size_t) std::ceil (p / 100.0 * (double) gaps.size());
-        return gaps[juce::jlimit ((size_t) 0, gaps.size() - 1, rank == 0 ? 0 : rank - 1)];
-    };
-
-    auto gap = std::make_unique<juce::DynamicObject>();
-    gap->setProperty ("min", Rounded (gaps.empty() ? 0.0 : gaps.front()));
-    gap->setProperty ("p50", Rounded (percentile (50.0)));
-    gap->setProperty ("p99", Rounded (percentile (99.0)));
-    gap->setProperty ("max", Rounded (gaps.empty() ? 0.0 : gaps.back()));
+    for (const auto& piece : record.pieces)
+        times.push_back (piece.timeMs);
 
     juce::Array<juce::var> problems;
 
@@ -307,7 +289,7 @@ juce::var Rehearsal::DescribePort (const juce::String& portName, const Rehearsal
     port->setProperty ("images_expected", imagesExpected);
     port->setProperty ("bytes", (juce::int64) record.bytes.size());
     port->setProperty ("pieces", (int) record.pieces.size());
-    port->setProperty ("gap_ms", juce::var (gap.release()));
+    port->setProperty ("gap_ms", PieceGaps::FromTimes (times).ToVar (Rounded));
     port->setProperty ("problems", problems);
 
     if (record.imagesVerified != imagesExpected || ! record.problems.isEmpty())
