@@ -13,7 +13,7 @@
 #if __APPLE__
     #include <CoreMIDI/CoreMIDI.h>
 
-    #define QV2_COREMIDI_HAS_EVENT_LISTS __builtin_available (macOS 11.0, *)
+    #define QV2_COREMIDI_HAS_EVENT_LISTS __builtin_available(macOS 11.0, *)
     #define QV2_COREMIDI_EVENT_LISTS API_AVAILABLE (macos (11.0))
 #else
     #include <CoreMidiStandIn.h>

@@ -282,7 +282,9 @@ private:
     QV2_COREMIDI_EVENT_LISTS OSStatus CreateEventListPort (CFStringRef name)
     {
 #if __APPLE__
-        return MIDIInputPortCreateWithProtocol (mClient->GetClient(), name, kMIDIProtocol_1_0, &mPort, ^(const MIDIEventList* list, void*) { ReadEventList (list); });
+        return MIDIInputPortCreateWithProtocol (mClient->GetClient(), name, kMIDIProtocol_1_0, &mPort, ^(const MIDIEventList* list, void*) {
+          ReadEventList (list);
+        });
 #else
         return MIDIInputPortCreateWithProtocol (mClient->GetClient(), name, kMIDIProtocol_1_0, &mPort, [this] (const MIDIEventList* list, void*)
                                                 { ReadEventList (list); });

@@ -1,12 +1,14 @@
 #include "midi/AlsaMidiPlatform.h"
 #include "midi/AlsaEventSender.h"
 
+#include "tests/midi/InputCollector.h"
+#include "tests/midi/LockWaitingCallback.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <poll.h>
 
-#include <atomic>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -104,39 +106,6 @@ public:
 private:
     snd_seq_t* mHandle = nullptr;
     std::vector<int> mPorts;
-};
-
-/** Keeps what an input delivers. */
-class Collector : public MidiPlatform::InputCallback
-{
-public:
-    void handleIncomingMidiMessage (MidiPlatform::Input*, const juce::MidiMessage& message) override
-    {
-        const juce::ScopedLock sl (mLock);
-        mMessages.emplace_back (message.getRawData(), message.getRawData() + message.getRawDataSize());
-    }
-
-    std::vector<Bytes> WaitFor (size_t count, int timeoutMs = 5000)
-    {
-        for (int waited = 0; waited < timeoutMs; waited += 5)
-        {
-            {
-                const juce::ScopedLock sl (mLock);
-
-                if (mMessages.size() >= count)
-                    return mMessages;
-            }
-
-            juce::Thread::sleep (5);
-        }
-
-        const juce::ScopedLock sl (mLock);
-        return mMessages;
-    }
-
-private:
-    juce::CriticalSection mLock;
-    std::vector<Bytes> mMessages;
 };
 
 Bytes MakeSysex (size_t size)
@@ -260,7 +229,7 @@ TEST (AlsaMidiPlatform, InputJoinsSplitSysexAndSkipsWhatIsNoMidi)
     QV2_NEEDS_SEQUENCER (platform)
 
     DeviceClient device ({ "Qorvan mkII Control" });
-    Collector collector;
+    InputCollector collector;
     auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Control"), &collector);
     ASSERT_NE (input, nullptr);
     input->Start();
@@ -294,7 +263,7 @@ TEST (AlsaMidiPlatform, InputJoinsWhatTheKernelSplitsFromARawMidiDevice)
     const auto cardAndDevice = names[index].fromFirstOccurrenceOf ("VirMIDI ", false, false);
     const auto hardwareName = "hw:" + cardAndDevice.upToFirstOccurrenceOf ("-", false, false) + "," + cardAndDevice.fromFirstOccurrenceOf ("-", false, false);
 
-    Collector collector;
+    InputCollector collector;
     auto input = platform.OpenInputDevice (index, &collector);
     ASSERT_NE (input, nullptr);
     input->Start();
@@ -350,7 +319,7 @@ TEST (AlsaMidiPlatform, VanishedDeviceFailsSendsAndLeavesPortsClosable)
     QV2_NEEDS_SEQUENCER (platform)
 
     auto device = std::make_unique<DeviceClient> (std::initializer_list<const char*> { "Qorvan mkII Graphics" });
-    Collector collector;
+    InputCollector collector;
     auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Graphics"));
     auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Graphics"), &collector);
     ASSERT_NE (output, nullptr);
@@ -376,21 +345,8 @@ TEST (AlsaMidiPlatform, StopAbortsADeliveryWaitingForTheMessageThread)
     AlsaMidiPlatform platform;
     QV2_NEEDS_SEQUENCER (platform)
 
-    struct LockingCallback : public MidiPlatform::InputCallback
-    {
-        void handleIncomingMidiMessage (MidiPlatform::Input*, const juce::MidiMessage&) override
-        {
-            waiting = true;
-            const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-            gotLock = lock.lockWasGained();
-            waiting = false;
-        }
-
-        std::atomic<bool> waiting { false }, gotLock { false };
-    };
-
     DeviceClient device ({ "Qorvan mkII Audio" });
-    LockingCallback callback;
+    LockWaitingCallback callback;
     auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Audio"), &callback);
     ASSERT_NE (input, nullptr);
     input->Start();
@@ -398,13 +354,10 @@ TEST (AlsaMidiPlatform, StopAbortsADeliveryWaitingForTheMessageThread)
     // This test holds the message thread, so the delivery waits for the lock until Stop.
     ASSERT_TRUE (device.Send (0, { MakeSysex (35) }));
 
-    for (int i = 0; i < 500 && ! callback.waiting; ++i)
-        juce::Thread::sleep (10);
-
-    ASSERT_TRUE (callback.waiting);
+    ASSERT_TRUE (callback.WaitUntilWaiting());
     input->Stop();
-    EXPECT_FALSE (callback.waiting);
-    EXPECT_FALSE (callback.gotLock);
+    EXPECT_FALSE (callback.IsWaiting());
+    EXPECT_FALSE (callback.GotLock());
 
     // And it starts again.
     input->Start();

@@ -2,10 +2,12 @@
 
 #include "StandInMidiServer.h"
 
+#include "tests/midi/InputCollector.h"
+#include "tests/midi/LockWaitingCallback.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <vector>
 
 // The platform over the CoreMIDI stand-in, every case with both calls: event lists (macOS 11 and
@@ -36,35 +38,6 @@ juce::MidiMessage ToMessage (const Bytes& bytes)
 {
     return juce::MidiMessage (bytes.data(), (int) bytes.size());
 }
-
-/** Keeps what an input delivers. */
-class Collector : public MidiPlatform::InputCallback
-{
-public:
-    void handleIncomingMidiMessage (MidiPlatform::Input*, const juce::MidiMessage& message) override
-    {
-        const juce::ScopedLock sl (mLock);
-        mMessages.emplace_back (message.getRawData(), message.getRawData() + message.getRawDataSize());
-    }
-
-    std::vector<Bytes> WaitFor (size_t count, int timeoutMs = 5000)
-    {
-        for (int waited = 0; waited < timeoutMs && Get().size() < count; waited += 5)
-            juce::Thread::sleep (5);
-
-        return Get();
-    }
-
-    std::vector<Bytes> Get() const
-    {
-        const juce::ScopedLock sl (mLock);
-        return mMessages;
-    }
-
-private:
-    juce::CriticalSection mLock;
-    std::vector<Bytes> mMessages;
-};
 
 class CoreMidiPlatformTest : public ::testing::Test
 {
@@ -183,7 +156,7 @@ TEST_F (CoreMidiPlatformTest, OnASystemBeforeEventListsThePacketCallsAreUsed)
     CoreMidiPlatform platform;
     EXPECT_FALSE (platform.UsesEventLists());
 
-    Collector collector;
+    InputCollector collector;
     auto output = platform.OpenOutputDevice (0);
     auto input = platform.OpenInputDevice (0, &collector);
     ASSERT_NE (output, nullptr);
@@ -249,7 +222,7 @@ TEST_F (CoreMidiPlatformTest, InputJoinsWhatComesCutAcrossPacketsAndLists)
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
         CoreMidiPlatform platform (packets);
-        Collector collector;
+        InputCollector collector;
         auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Control"), &collector);
         ASSERT_NE (input, nullptr);
         input->Start();
@@ -278,7 +251,7 @@ TEST_F (CoreMidiPlatformTest, AReadThreadThatFallsBehindDeliversWholeMessagesInO
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
         CoreMidiPlatform platform (packets);
-        Collector collector;
+        InputCollector collector;
         auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Audio"), &collector);
         ASSERT_NE (input, nullptr);
         input->Start();
@@ -324,26 +297,13 @@ TEST_F (CoreMidiPlatformTest, AReadThreadThatFallsBehindDeliversWholeMessagesInO
 
 TEST_F (CoreMidiPlatformTest, StopAbortsADeliveryWaitingForTheMessageThread)
 {
-    struct LockingCallback : public MidiPlatform::InputCallback
-    {
-        void handleIncomingMidiMessage (MidiPlatform::Input*, const juce::MidiMessage&) override
-        {
-            waiting = true;
-            const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-            gotLock = lock.lockWasGained();
-            waiting = false;
-        }
-
-        std::atomic<bool> waiting { false }, gotLock { false };
-    };
-
     const auto added = AddQorvan();
 
     for (const bool packets : bothCalls)
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
         CoreMidiPlatform platform (packets);
-        LockingCallback callback;
+        LockWaitingCallback callback;
         auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Audio"), &callback);
         ASSERT_NE (input, nullptr);
         input->Start();
@@ -351,13 +311,10 @@ TEST_F (CoreMidiPlatformTest, StopAbortsADeliveryWaitingForTheMessageThread)
         // This test holds the message thread, so the delivery waits for the lock until Stop.
         Server().SendFromSource (added.sources[1], MakeSysex (35));
 
-        for (int i = 0; i < 500 && ! callback.waiting; ++i)
-            juce::Thread::sleep (10);
-
-        ASSERT_TRUE (callback.waiting);
+        ASSERT_TRUE (callback.WaitUntilWaiting());
         input->Stop();
-        EXPECT_FALSE (callback.waiting);
-        EXPECT_FALSE (callback.gotLock);
+        EXPECT_FALSE (callback.IsWaiting());
+        EXPECT_FALSE (callback.GotLock());
 
         // It starts again, and closes while CoreMIDI's thread may be reading.
         input->Start();
