@@ -2,7 +2,9 @@
 
 #include "midi/CoreMidiApi.h"
 
+#include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
