@@ -280,6 +280,7 @@ public:
     void Stop() override { mDelivery.Stop(); }
 
 private:
+    // CoreMIDI takes a block, the compiler extension of Apple's; the stand-in a C++ callable.
     QV2_COREMIDI_EVENT_LISTS OSStatus CreateEventListPort (CFStringRef name)
     {
 #if __APPLE__
