@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -164,6 +165,12 @@ std::vector<Bytes> Cut (const Bytes& bytes, size_t pieceSize)
 int IndexOf (const juce::StringArray& names, const juce::String& name)
 {
     return names.indexOf (name);
+}
+
+/** The other writers the platform names for an output, as one line. */
+std::string OtherWriters (AlsaMidiPlatform& platform, int index)
+{
+    return platform.GetOtherWriters (index).joinIntoString (", ").toStdString();
 }
 
 #define QV2_NEEDS_SEQUENCER(platform)                       \
@@ -384,7 +391,7 @@ TEST (AlsaMidiPlatform, AnotherWriterToASoftwareDeviceNeitherFailsTheOpenNorIsNa
     ASSERT_GE (index, 0);
     ASSERT_EQ (snd_seq_connect_to (other.GetHandle(), 0, snd_seq_client_id (device.GetHandle()), 0), 0);
 
-    EXPECT_EQ (platform.GetOtherWriters (index), juce::StringArray());
+    EXPECT_EQ (OtherWriters (platform, index), "");
     EXPECT_NE (platform.OpenOutputDevice (index), nullptr);
 }
 
@@ -482,36 +489,39 @@ TEST (AlsaCardPort, AnotherWriterIsNamedAndFailsTheOpenAndPiecesGoOutWhole)
     const auto index = IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio");
     ASSERT_GE (index, 0);
 
-    // Someone listening to the device is no one's business; our own output is ours.
+    // Someone listening to the device is not writing to it.
     DeviceClient listener ({ "Monitor" }, "Listener");
     ASSERT_TRUE (listener.ListenTo (audio.client, audio.port));
-    EXPECT_EQ (platform.GetOtherWriters (index), juce::StringArray());
+    EXPECT_EQ (OtherWriters (platform, index), "");
 
     // Another program writes to the device's port, as a desktop's MIDI bridge does: its bytes would
     // go between ours, so the port is not opened, and the program is named.
+    std::unique_ptr<MidiPlatform::Output> output;
+
     {
         DeviceClient bridge ({ "Midi-Bridge" }, "PipeWire-RT-Event");
         ASSERT_EQ (snd_seq_connect_to (bridge.GetHandle(), 0, audio.client, audio.port), 0);
-        EXPECT_EQ (platform.GetOtherWriters (index), juce::StringArray ("PipeWire-RT-Event"));
+        EXPECT_EQ (OtherWriters (platform, index), "PipeWire-RT-Event");
         EXPECT_EQ (platform.OpenOutputDevice (index), nullptr);
 
         // Disconnected (as with aconnect -d), though still running, it is named no more.
         ASSERT_EQ (snd_seq_disconnect_to (bridge.GetHandle(), 0, audio.client, audio.port), 0);
-        EXPECT_EQ (platform.GetOtherWriters (index), juce::StringArray());
+        EXPECT_EQ (OtherWriters (platform, index), "");
+        output = platform.OpenOutputDevice (index);
     }
 
-    auto output = platform.OpenOutputDevice (index);
+    // Our own output writes to the port too, and is ours.
     ASSERT_NE (output, nullptr);
-    EXPECT_EQ (platform.GetOtherWriters (index), juce::StringArray());
+    EXPECT_EQ (OtherWriters (platform, index), "");
 
     // One that connects while ours is open is named as well.
     {
         DeviceClient bridge ({ "Midi-Bridge" }, "PipeWire-RT-Event");
         ASSERT_EQ (snd_seq_connect_to (bridge.GetHandle(), 0, audio.client, audio.port), 0);
-        EXPECT_EQ (platform.GetOtherWriters (index), juce::StringArray ("PipeWire-RT-Event"));
+        EXPECT_EQ (OtherWriters (platform, index), "PipeWire-RT-Event");
     }
 
-    EXPECT_EQ (platform.GetOtherWriters (index), juce::StringArray());
+    EXPECT_EQ (OtherWriters (platform, index), "");
 
     const Bytes request { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
     EXPECT_EQ (output->SendMessageNow (juce::MidiMessage (request.data(), (int) request.size())), MidiPlatform::SendResult::Sent);
