@@ -86,6 +86,7 @@ public:
     /** The other programs writing to the device's ports, each named once: while there are any, an
         update cannot go out on those ports. */
     juce::StringArray GetOtherProgramsWritingToDevice() const;
+
     void UpdateProductStatusDisplayText (const juce::String& name, Controller::FirmwareUpdateStatus status);
 
     void UpdateStatus (FirmwareSysexSender* sender, const juce::String& status) override;
