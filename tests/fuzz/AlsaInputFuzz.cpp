@@ -1,12 +1,12 @@
 // Arbitrary sequencer events as a port of the ALSA platform receives them, joined into messages by
-// the input's assembler. Nothing may crash, every SysEx handed on must be one a receiver can
-// trust (F0 first, data bytes only, F7 last if at all), and a SysEx that arrives whole, however
+// the input's assembler. Nothing may crash, every message handed on must be one a receiver can
+// trust (a SysEx: F0 first, data bytes only, F7 last if at all; any other: one whole message), and a SysEx that arrives whole, however
 // the kernel cut it into events, must come out as exactly that one message.
 
 #include "midi/AlsaEventAssembler.h"
+#include "tests/fuzz/FuzzChecks.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace
@@ -22,28 +22,6 @@ enum Kind
     Lost,
     NumKinds
 };
-
-void Check (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
-void CheckMessages (const juce::Array<juce::MidiMessage>& messages)
-{
-    for (const auto& message : messages)
-    {
-        const auto* data = message.getRawData();
-        const auto size = message.getRawDataSize();
-        Check (size > 0);
-
-        if (data[0] != 0xf0)
-            continue;
-
-        for (int i = 1; i < size; ++i)
-            Check (data[i] < 0x80 || (i == size - 1 && data[i] == 0xf7));
-    }
-}
 
 snd_seq_event_t SysexEvent (std::vector<juce::uint8>& bytes)
 {
