@@ -60,12 +60,7 @@ void WholeSysex (bool asEvents, const std::uint8_t* data, size_t size)
     if (size < 2)
         return;
 
-    std::vector<juce::uint8> sysex { 0xf0 };
-
-    for (size_t i = 1; i < size; ++i)
-        sysex.push_back (data[i] & 0x7f);
-
-    sysex.push_back (0xf7);
+    const auto sysex = MakeWholeSysex (data, size);
 
     Cutter cut { data[0] };
     Output output;
@@ -100,9 +95,7 @@ void WholeSysex (bool asEvents, const std::uint8_t* data, size_t size)
         }
     }
 
-    Check (messages.size() == 1);
-    Check (messages[0].getRawDataSize() == (int) sysex.size());
-    Check (std::equal (sysex.begin(), sysex.end(), messages[0].getRawData()));
+    CheckOneMessage (messages, sysex);
 }
 
 // Any packets, event or byte, and any pieces through the packer, one after the other.
