@@ -280,6 +280,9 @@ TEST (MainWindowDialogs, CompletionBoxOncePerFullProgressAndItClearsTheAbortFlag
 
 TEST (MainWindowDialogs, AnotherProgramWritingToTheDeviceIsNamedAndNothingGoesOut)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     UpdateRig rig;
     DialogDriver driver ([] (const DialogDriver::Seen&)
                          { return juce::String ("OK"); });
