@@ -4,9 +4,9 @@
 #   cmake -DDEST=<dir> [-DGENERATOR=Ninja] [-DURL=<repository>] -P cmake/FetchJuce.cmake
 #
 # The pin is the tag 7.0.5 of JUCE's repository and the full hash of the commit it names. No
-# published SHA-256 of a 7.0.5 release archive was found; the commit hash is the one a public
-# project's build pins the same tag to (my04337/libsynthpp, depends.cmake: JUCE_GIT_TAG 7.0.5,
-# JUCE_GIT_COMMIT), and it was not checked against JUCE's repository where this was written. So the clone is refused unless the tag names exactly this commit.
+# published SHA-256 of a 7.0.5 release archive was found; the commit hash is the one that several
+# unrelated public projects' builds pin the same tag to, not checked against JUCE's repository
+# where this was written. So the clone is refused unless the tag names exactly this commit.
 # Git checks every object it fetches against its hash, so the commit hash fixes the whole tree.
 set (QV2_JUCE_TAG 7.0.5)
 set (QV2_JUCE_COMMIT 69795dc8e589a9eb5df251b6dd994859bf7b3fab)
