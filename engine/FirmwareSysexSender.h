@@ -36,7 +36,13 @@ public:
 
     void timerCallback() override;
 
+    /** How soon a piece that found no room is offered again. */
+    static constexpr int smRetryIntervalMs = 1;
+
 private:
+    /** Starts the timer at that interval unless it runs at it already (a restart would delay it). */
+    void TickEvery (int intervalMs);
+
     juce::ListenerList<Listener> mListeners;
     const FirmwareUpdate* mFirmwareUpdate;
     MidiManager& mMidiManager;
@@ -44,6 +50,9 @@ private:
 
     // juce::Time::getMillisecondCounterHiRes() when the last piece went out; 0 before the first.
     double mLastPieceMs = 0.0;
+
+    // When the port's presence was last asked for.
+    double mPresenceCheckedMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareSysexSender)
 };
