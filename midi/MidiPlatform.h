@@ -94,6 +94,16 @@ public:
     /** Opens the output at a position of GetOutputDeviceNames(); null if it cannot be opened. */
     virtual std::unique_ptr<Output> OpenOutputDevice (int index) = 0;
 
+    /** The other programs that write to the device of the output at a position of
+        GetOutputDeviceNames(), by the names the platform knows them by, where the platform will not
+        send beside them (their bytes would go between ours): while there are any, that output
+        cannot be opened. None where the platform knows of no such thing. */
+    virtual juce::StringArray GetOtherWriters (int outputIndex)
+    {
+        juce::ignoreUnused (outputIndex);
+        return {};
+    }
+
     /** Whether outputs closed earlier are still draining beneath; never waits. */
     virtual bool IsClosingOutputs() { return false; }
 

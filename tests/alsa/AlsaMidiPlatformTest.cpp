@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,7 @@ using Bytes = std::vector<juce::uint8>;
 class DeviceClient
 {
 public:
-    explicit DeviceClient (std::initializer_list<const char*> portNames)
+    explicit DeviceClient (std::initializer_list<const char*> portNames, const char* clientName = "Test device")
     {
         if (snd_seq_open (&mHandle, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) != 0)
         {
@@ -29,7 +30,7 @@ public:
             return;
         }
 
-        snd_seq_set_client_name (mHandle, "Test device");
+        snd_seq_set_client_name (mHandle, clientName);
         snd_seq_set_client_pool_input (mHandle, 2000);
 
         for (auto* name : portNames)
@@ -164,6 +165,12 @@ std::vector<Bytes> Cut (const Bytes& bytes, size_t pieceSize)
 int IndexOf (const juce::StringArray& names, const juce::String& name)
 {
     return names.indexOf (name);
+}
+
+/** The other writers the platform names for an output, as one line. */
+std::string OtherWriters (AlsaMidiPlatform& platform, int index)
+{
+    return platform.GetOtherWriters (index).joinIntoString (", ").toStdString();
 }
 
 #define QV2_NEEDS_SEQUENCER(platform)                       \
@@ -371,6 +378,23 @@ TEST (AlsaMidiPlatform, VanishedDeviceFailsSendsAndLeavesPortsClosable)
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
 }
 
+TEST (AlsaMidiPlatform, AnotherWriterToASoftwareDeviceNeitherFailsTheOpenNorIsNamed)
+{
+    AlsaMidiPlatform platform;
+    QV2_NEEDS_SEQUENCER (platform)
+
+    // A software device gets each sender's events as they are; a card's port is the one whose byte
+    // stream and room another writer would share.
+    DeviceClient device ({ "Qorvan mkII Control" });
+    DeviceClient other ({ "Other" }, "PipeWire-RT-Event");
+    const auto index = IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Control");
+    ASSERT_GE (index, 0);
+    ASSERT_EQ (snd_seq_connect_to (other.GetHandle(), 0, snd_seq_client_id (device.GetHandle()), 0), 0);
+
+    EXPECT_EQ (OtherWriters (platform, index), "");
+    EXPECT_NE (platform.OpenOutputDevice (index), nullptr);
+}
+
 TEST (AlsaMidiPlatform, StopAbortsADeliveryWaitingForTheMessageThread)
 {
     AlsaMidiPlatform platform;
@@ -452,7 +476,7 @@ bool FindCardPort (const char* name, snd_seq_addr_t& address)
 } // namespace
 
 // Needs the emulated device on the kernel's USB bus, as the real-kernel test puts it there.
-TEST (AlsaCardPort, AnotherWriterFailsTheOpenAndPiecesGoOutWhole)
+TEST (AlsaCardPort, AnotherWriterIsNamedAndFailsTheOpenAndPiecesGoOutWhole)
 {
     AlsaMidiPlatform platform;
     QV2_NEEDS_SEQUENCER (platform)
@@ -465,15 +489,39 @@ TEST (AlsaCardPort, AnotherWriterFailsTheOpenAndPiecesGoOutWhole)
     const auto index = IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio");
     ASSERT_GE (index, 0);
 
-    // Another program writes to the device's port: its bytes would go between ours.
+    // Someone listening to the device is not writing to it.
+    DeviceClient listener ({ "Monitor" }, "Listener");
+    ASSERT_TRUE (listener.ListenTo (audio.client, audio.port));
+    EXPECT_EQ (OtherWriters (platform, index), "");
+
+    // Another program writes to the device's port, as a desktop's MIDI bridge does: its bytes would
+    // go between ours, so the port is not opened, and the program is named.
+    std::unique_ptr<MidiPlatform::Output> output;
+
     {
-        DeviceClient other ({ "Other program" });
-        ASSERT_EQ (snd_seq_connect_to (other.GetHandle(), 0, audio.client, audio.port), 0);
+        DeviceClient bridge ({ "Midi-Bridge" }, "PipeWire-RT-Event");
+        ASSERT_EQ (snd_seq_connect_to (bridge.GetHandle(), 0, audio.client, audio.port), 0);
+        EXPECT_EQ (OtherWriters (platform, index), "PipeWire-RT-Event");
         EXPECT_EQ (platform.OpenOutputDevice (index), nullptr);
+
+        // Disconnected (as with aconnect -d), though still running, it is named no more.
+        ASSERT_EQ (snd_seq_disconnect_to (bridge.GetHandle(), 0, audio.client, audio.port), 0);
+        EXPECT_EQ (OtherWriters (platform, index), "");
+        output = platform.OpenOutputDevice (index);
     }
 
-    auto output = platform.OpenOutputDevice (index);
+    // Our own output writes to the port too, and is ours.
     ASSERT_NE (output, nullptr);
+    EXPECT_EQ (OtherWriters (platform, index), "");
+
+    // One that connects while ours is open is named as well.
+    {
+        DeviceClient bridge ({ "Midi-Bridge" }, "PipeWire-RT-Event");
+        ASSERT_EQ (snd_seq_connect_to (bridge.GetHandle(), 0, audio.client, audio.port), 0);
+        EXPECT_EQ (OtherWriters (platform, index), "PipeWire-RT-Event");
+    }
+
+    EXPECT_EQ (OtherWriters (platform, index), "");
 
     const Bytes request { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
     EXPECT_EQ (output->SendMessageNow (juce::MidiMessage (request.data(), (int) request.size())), MidiPlatform::SendResult::Sent);
