@@ -30,6 +30,7 @@ void FirmwareSysexSender::Send()
     mChunkIndex = 0;
     mLastPieceMs = 0.0;
     mPresenceCheckedMs = 0.0;
+    mWaitingSinceMs = 0.0;
     mFirmwareUpdate->SetFirmwareIsSendingStatus (true);
     mListeners.call ([this] (Listener& l)
                      { l.UpdateStatus (this, "Started"); });
@@ -136,10 +137,14 @@ void FirmwareSysexSender::timerCallback()
 
     // The device has no room for the whole piece yet: none of it went out. The same piece is
     // offered again every smRetryIntervalMs until there is room, not a whole chunk delay later,
-    // so that the image goes as fast as the device takes it.
+    // so that the image goes as fast as the device takes it. A device that takes nothing for
+    // longer than smRetryForMs has stopped or nearly: then once a chunk delay is soon enough.
     if (result == MidiPlatform::SendResult::NotYet)
     {
-        TickEvery (smRetryIntervalMs);
+        if (mWaitingSinceMs <= 0.0)
+            mWaitingSinceMs = now;
+
+        TickEvery (now - mWaitingSinceMs < smRetryForMs ? smRetryIntervalMs : mFirmwareUpdate->GetChunkDelayTime());
         return;
     }
 
@@ -154,6 +159,7 @@ void FirmwareSysexSender::timerCallback()
 
     // The next piece one chunk delay after this one, as when the device keeps up.
     TickEvery (mFirmwareUpdate->GetChunkDelayTime());
+    mWaitingSinceMs = 0.0;
     mLastPieceMs = now;
     ++mChunkIndex;
     mListeners.call ([this] (Listener& l)

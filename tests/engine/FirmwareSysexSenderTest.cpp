@@ -534,3 +534,49 @@ TEST (FirmwareSysexSenderRetry, APieceGoesAsSoonAsThereIsRoomAndNeverWithinHalfT
     // Offered about once a millisecond while it waits: no busy loop.
     EXPECT_LE ((double) offersWaiting, waitedMs * 1.5 + (double) late.size() * 2.0);
 }
+
+TEST (FirmwareSysexSenderRetry, ADeviceThatTakesNothingForLongIsAskedOnceAChunkDelayAfterAWhile)
+{
+    // Room for each next piece only 300 ms after the last: a device that has all but stopped.
+    auto owned = std::make_unique<SlowRoomPlatform> (std::vector<double> { 300.0 });
+    auto& platform = *owned;
+    MidiManager manager (std::move (owned));
+    SenderRecorder recorder;
+
+    const auto image = MakeImage (SizeFor (3), 0x01, 13);
+    const auto update = std::make_unique<FirmwareUpdate> (image.data(), (int) image.size(), 512u, 6, audioPort, "Audio Application Firmware");
+    FirmwareSysexSender sender (update.get(), manager, &recorder);
+    sender.Send();
+
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Has ("Complete"); }));
+    EXPECT_EQ (platform.bytes, std::vector<juce::uint8> (image.begin(), image.end()));
+
+    // Each wait: about 100 offers in its first 100 ms, then one a tick (about 33); and the piece
+    // still goes within about a tick of its room.
+    std::vector<size_t> offersPerWait (1, 0);
+    std::vector<double> sentMs;
+
+    for (const auto& offer : platform.offers)
+    {
+        if (offer.taken)
+        {
+            sentMs.push_back (offer.timeMs);
+            offersPerWait.push_back (0);
+        }
+        else
+        {
+            ++offersPerWait.back();
+        }
+    }
+
+    ASSERT_EQ (sentMs.size(), 3u);
+
+    for (size_t i = 1; i < sentMs.size(); ++i)
+    {
+        std::cout << "wait " << i << ": " << offersPerWait[i] << " offers, the piece " << sentMs[i] - platform.roomAtMs[i - 1] << " ms after its room" << std::endl;
+        EXPECT_LT (offersPerWait[i], 180u) << "wait " << i;
+        EXPECT_GT (offersPerWait[i], 50u) << "wait " << i;
+        EXPECT_LT (sentMs[i] - platform.roomAtMs[i - 1], 12.0) << "piece " << i;
+    }
+}

@@ -312,13 +312,34 @@ int Rehearsal::Run()
         mController->ResetUpdateStatus();
         const auto closeEndMs = juce::Time::getMillisecondCounterHiRes();
 
-        auto& platform = mApplication->GetMidiManager().GetPlatform();
-        RunUntil ([&platform]
-                  { return ! platform.IsClosingOutputs(); },
+        auto& manager = mApplication->GetMidiManager();
+        const auto countOpen = [&manager] (bool inputs)
+        {
+            int open = 0;
+
+            for (const auto* name : portNames)
+                if (inputs ? manager.MidiInputDeviceIsOpen (name) : manager.MidiOutputDeviceIsOpen (name))
+                    ++open;
+
+            return open;
+        };
+
+        // Meanwhile the updater looks for the device again, as after the dialog: its inputs open
+        // while the outputs drain, its outputs once they have closed.
+        int inputsWhileClosing = 0;
+        RunUntil ([&]
+                  {
+                      inputsWhileClosing = juce::jmax (inputsWhileClosing, countOpen (true));
+                      return ! manager.GetPlatform().IsClosingOutputs(); },
                   60.0);
 
+        const auto closedMs = juce::Time::getMillisecondCounterHiRes();
+        summary->setProperty ("inputs_open_while_closing", inputsWhileClosing);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        summary->setProperty ("outputs_open_after_close", countOpen (false));
+
         summary->setProperty ("longest_close_ms", Rounded (closeEndMs - closeStartMs));
-        summary->setProperty ("closed_after_s", Rounded ((juce::Time::getMillisecondCounterHiRes() - closeStartMs) / 1000.0));
+        summary->setProperty ("closed_after_s", Rounded ((closedMs - closeStartMs) / 1000.0));
         summary->setProperty ("longest_stall_ms", Rounded (stalls.GetLongestStallMs()));
     }
 
