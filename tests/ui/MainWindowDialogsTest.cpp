@@ -30,6 +30,9 @@ void Click (UpdateRig& rig) { rig.GetUpdateButton().triggerClick(); }
 
 TEST (MainWindowDialogs, InstructionDialogStartsTheChosenUpdateOrResets)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     struct Case
     {
         bool brisen;
@@ -125,6 +128,9 @@ TEST (MainWindowDialogs, InstructionDialogStartsTheChosenUpdateOrResets)
 
 TEST (MainWindowDialogs, TheBrisenKeyCountsOnlyAsTheLastKeyAndOnlyWhileHeld)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     if (! XServer::HaveDisplay())
         GTEST_SKIP() << "needs an X display";
 
@@ -187,6 +193,9 @@ TEST (MainWindowDialogs, TheBrisenKeyCountsOnlyAsTheLastKeyAndOnlyWhileHeld)
 
 TEST (MainWindowDialogs, OneAbortBoxPerAbortAndItsDismissalResets)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     UpdateRig rig (false);
     bool holdBoxes = true;
     DialogDriver driver ([&] (const DialogDriver::Seen&)
@@ -235,6 +244,9 @@ TEST (MainWindowDialogs, OneAbortBoxPerAbortAndItsDismissalResets)
 
 TEST (MainWindowDialogs, CompletionBoxOncePerFullProgressAndItClearsTheAbortFlag)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     UpdateRig rig;
     juce::String press;
     DialogDriver driver ([&] (const DialogDriver::Seen& seen)
@@ -268,6 +280,9 @@ TEST (MainWindowDialogs, CompletionBoxOncePerFullProgressAndItClearsTheAbortFlag
 
 TEST (MainWindowDialogs, AnotherProgramWritingToTheDeviceIsNamedAndNothingGoesOut)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     UpdateRig rig;
     DialogDriver driver ([] (const DialogDriver::Seen&)
                          { return juce::String ("OK"); });
