@@ -16,7 +16,9 @@ QV2FirmwareUpdaterApplication::QV2FirmwareUpdaterApplication (std::unique_ptr<Mi
 }
 
 // Members go in reverse order: the window, the controller, the component, the MIDI manager, the
-// catalogue; the catalogue and the manager outlive the controller that refers to them.
+// catalogue; the catalogue and the manager outlive the controller that refers to them. The window
+// goes first, so that it is gone at once however long a stalled device's outputs take to close
+// beneath the manager (the platform does not wait for that for long; the process may end later).
 QV2FirmwareUpdaterApplication::~QV2FirmwareUpdaterApplication() = default;
 
 const juce::String QV2FirmwareUpdaterApplication::getApplicationName() { return "Velkor QorvanII Firmware Updater"; }

@@ -29,6 +29,8 @@ void FirmwareSysexSender::Send()
 
     mChunkIndex = 0;
     mLastPieceMs = 0.0;
+    mPresenceCheckedMs = 0.0;
+    mWaitingSinceMs = 0.0;
     mFirmwareUpdate->SetFirmwareIsSendingStatus (true);
     mListeners.call ([this] (Listener& l)
                      { l.UpdateStatus (this, "Started"); });
@@ -76,13 +78,23 @@ void FirmwareSysexSender::timerCallback()
         return;
     }
 
-    // Presence comes first: a port gone after the last chunk is still a failed transfer.
-    if (! mMidiManager.HasMidiOutputDevice (mFirmwareUpdate->GetDeviceName()))
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto delayMs = (double) mFirmwareUpdate->GetChunkDelayTime();
+    const auto retrying = getTimerInterval() != mFirmwareUpdate->GetChunkDelayTime();
+
+    // Presence comes first: a port gone after the last chunk is still a failed transfer. While a
+    // piece waits for room it is asked once a chunk delay, not at every retry.
+    if (! retrying || now - mPresenceCheckedMs >= delayMs)
     {
-        stopTimer();
-        mListeners.call ([this] (Listener& l)
-                         { l.UpdateStatus (this, "Error"); });
-        return;
+        mPresenceCheckedMs = now;
+
+        if (! mMidiManager.HasMidiOutputDevice (mFirmwareUpdate->GetDeviceName()))
+        {
+            stopTimer();
+            mListeners.call ([this] (Listener& l)
+                             { l.UpdateStatus (this, "Error"); });
+            return;
+        }
     }
 
     if (mChunkIndex >= mFirmwareUpdate->GetNumberOfChunks())
@@ -111,10 +123,8 @@ void FirmwareSysexSender::timerCallback()
     }
 
     // A tick that comes late is followed at once by the next one; that one waits, so that a stall
-    // is never made up for by two pieces in one interval.
-    const auto now = juce::Time::getMillisecondCounterHiRes();
-
-    if (mLastPieceMs > 0.0 && now - mLastPieceMs < 0.5 * mFirmwareUpdate->GetChunkDelayTime())
+    // is never made up for by two pieces in one interval. A retry waits the same way.
+    if (mLastPieceMs > 0.0 && now - mLastPieceMs < 0.5 * delayMs)
         return;
 
     const auto chunk = mFirmwareUpdate->GetChunk (mChunkIndex);
@@ -125,10 +135,18 @@ void FirmwareSysexSender::timerCallback()
 
     const auto result = mMidiManager.SendMidiMessage (mFirmwareUpdate->GetDeviceName(), message);
 
-    // The device has no room for the whole piece yet: none of it went out, so the same piece is
-    // offered again next tick, and the image goes only as fast as the device takes it.
+    // The device has no room for the whole piece yet: none of it went out. The same piece is
+    // offered again every smRetryIntervalMs until there is room, not a whole chunk delay later,
+    // so that the image goes as fast as the device takes it. A device that takes nothing for
+    // longer than smRetryForMs has stopped or nearly: then once a chunk delay is soon enough.
     if (result == MidiPlatform::SendResult::NotYet)
+    {
+        if (mWaitingSinceMs <= 0.0)
+            mWaitingSinceMs = now;
+
+        TickEvery (now - mWaitingSinceMs < smRetryForMs ? smRetryIntervalMs : mFirmwareUpdate->GetChunkDelayTime());
         return;
+    }
 
     // A piece that no open output took is lost: the transfer cannot go on as if it had arrived.
     if (result != MidiPlatform::SendResult::Sent)
@@ -139,8 +157,17 @@ void FirmwareSysexSender::timerCallback()
         return;
     }
 
+    // The next piece one chunk delay after this one, as when the device keeps up.
+    TickEvery (mFirmwareUpdate->GetChunkDelayTime());
+    mWaitingSinceMs = 0.0;
     mLastPieceMs = now;
     ++mChunkIndex;
     mListeners.call ([this] (Listener& l)
                      { l.UpdateStatus (this, "Chunk"); });
+}
+
+void FirmwareSysexSender::TickEvery (int intervalMs)
+{
+    if (getTimerInterval() != intervalMs)
+        startTimer (intervalMs);
 }

@@ -36,7 +36,15 @@ public:
 
     void timerCallback() override;
 
+    /** How soon a piece that found no room is offered again, while it has waited less than
+        smRetryForMs (longer than a flash write's pause); after that once a chunk delay. */
+    static constexpr int smRetryIntervalMs = 1;
+    static constexpr double smRetryForMs = 100.0;
+
 private:
+    /** Starts the timer at that interval unless it runs at it already (a restart would delay it). */
+    void TickEvery (int intervalMs);
+
     juce::ListenerList<Listener> mListeners;
     const FirmwareUpdate* mFirmwareUpdate;
     MidiManager& mMidiManager;
@@ -44,6 +52,11 @@ private:
 
     // juce::Time::getMillisecondCounterHiRes() when the last piece went out; 0 before the first.
     double mLastPieceMs = 0.0;
+
+    // When the port's presence was last asked for, and since when the piece due waits for room
+    // (0 while none waits).
+    double mPresenceCheckedMs = 0.0;
+    double mWaitingSinceMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareSysexSender)
 };

@@ -3,6 +3,7 @@
 #include "midi/AlsaEventAssembler.h"
 #include "midi/AlsaEventSender.h"
 #include "midi/AlsaOutputRoom.h"
+#include "midi/MidiOutputCloser.h"
 
 #include <juce_events/juce_events.h>
 
@@ -83,6 +84,20 @@ bool IsWrittenByOthers (snd_seq_t* handle, const Device& device, snd_seq_addr_t 
     return false;
 }
 
+/** Whether a client is one of ours: the clients of this process that go by our name (the listing
+    client, each input's, each sound card output's, also one still closing). */
+bool IsOwnClient (snd_seq_client_info_t* info)
+{
+    return snd_seq_client_info_get_pid (info) == getpid() && AlsaMidiPlatform::GetClientName() == snd_seq_client_info_get_name (info);
+}
+
+bool IsOwnClient (snd_seq_t* handle, int client)
+{
+    snd_seq_client_info_t* info = nullptr;
+    snd_seq_client_info_alloca (&info);
+    return snd_seq_get_any_client_info (handle, client, info) == 0 && IsOwnClient (info);
+}
+
 /** What the sequencer calls a client; its number if it has gone meanwhile. */
 juce::String ClientName (snd_seq_t* handle, int client)
 {
@@ -144,19 +159,45 @@ private:
 class AlsaMidiPlatform::AlsaOutput : public MidiPlatform::Output
 {
 public:
-    AlsaOutput (std::shared_ptr<Client> client, int port, const Device& device, std::unique_ptr<AlsaOutputRoom> room)
+    /** On the shared client (ownHandle null), or on a client of the output's own, which it closes. */
+    AlsaOutput (std::shared_ptr<Client> client, snd_seq_t* ownHandle, int port, const Device& device, std::unique_ptr<AlsaOutputRoom> room, std::shared_ptr<MidiOutputCloser> closer)
         : mClient (std::move (client)),
+          mOwnHandle (ownHandle),
+          mHandle (ownHandle != nullptr ? ownHandle : mClient->GetHandle()),
+          mClientId (snd_seq_client_id (mHandle)),
           mPort (port),
           mDevice (device),
-          mSender (mClient->GetHandle(), port),
-          mRoom (std::move (room))
+          mSender (mHandle, port),
+          mRoom (std::move (room)),
+          mCloser (std::move (closer))
     {
     }
 
     ~AlsaOutput() override
     {
-        const juce::ScopedLock sl (mClient->mLock);
-        snd_seq_delete_simple_port (mClient->GetHandle(), mPort);
+        if (mOwnHandle == nullptr)
+        {
+            const juce::ScopedLock sl (mClient->mLock);
+            snd_seq_delete_simple_port (mHandle, mPort);
+            return;
+        }
+
+        // Deleting the port ends our subscription to the card's port, and the kernel then waits
+        // for the card's buffer to drain: up to 10 s when the device has stopped taking bytes.
+        // The port goes before the client: a client closed with its ports would wait like that
+        // while holding the lock the kernel takes to open any sequencer client.
+        auto close = [handle = mOwnHandle, port = mPort]
+        {
+            snd_seq_delete_simple_port (handle, port);
+            snd_seq_close (handle);
+        };
+
+        // With the buffer empty nothing waits: closed here, so that the port can be opened again
+        // at once.
+        if (mRoom == nullptr || mRoom->IsEmpty())
+            close();
+        else
+            mCloser->Close (GetClosingKey (mDevice), std::move (close));
     }
 
     juce::String GetName() const override { return mDevice.name; }
@@ -193,19 +234,23 @@ private:
         snd_seq_port_subscribe_t* subscription = nullptr;
         snd_seq_port_subscribe_alloca (&subscription);
 
-        snd_seq_addr_t sender { (unsigned char) mClient->GetId(), (unsigned char) mPort };
+        snd_seq_addr_t sender { (unsigned char) mClientId, (unsigned char) mPort };
         snd_seq_addr_t dest { (unsigned char) mDevice.client, (unsigned char) mDevice.port };
         snd_seq_port_subscribe_set_sender (subscription, &sender);
         snd_seq_port_subscribe_set_dest (subscription, &dest);
 
-        return snd_seq_get_port_subscription (mClient->GetHandle(), subscription) == 0;
+        return snd_seq_get_port_subscription (mHandle, subscription) == 0;
     }
 
     std::shared_ptr<Client> mClient;
+    snd_seq_t* const mOwnHandle;
+    snd_seq_t* const mHandle;
+    const int mClientId;
     int mPort;
     Device mDevice;
     AlsaEventSender mSender;
     std::unique_ptr<AlsaOutputRoom> mRoom;
+    std::shared_ptr<MidiOutputCloser> mCloser;
 
     JUCE_DECLARE_NON_COPYABLE (AlsaOutput)
 };
@@ -331,11 +376,23 @@ private:
 
 //==============================================================================
 AlsaMidiPlatform::AlsaMidiPlatform()
-    : mClient (std::make_shared<Client>())
+    : mClient (std::make_shared<Client>()),
+      mCloser (std::make_shared<MidiOutputCloser>())
 {
 }
 
+// The closer waits only a moment for closes still under way; they end on their own.
 AlsaMidiPlatform::~AlsaMidiPlatform() = default;
+
+bool AlsaMidiPlatform::IsClosingOutputs()
+{
+    return mCloser->GetNumClosing() > 0;
+}
+
+juce::String AlsaMidiPlatform::GetClosingKey (const Device& device)
+{
+    return juce::String (device.client) + ":" + juce::String (device.port);
+}
 
 bool AlsaMidiPlatform::IsAvailable() const noexcept
 {
@@ -378,7 +435,7 @@ juce::Array<AlsaMidiPlatform::Device> AlsaMidiPlatform::ListDevices (bool inputs
     {
         const auto client = snd_seq_client_info_get_client (clientInfo);
 
-        if (client == mClient->GetId())
+        if (client == mClient->GetId() || IsOwnClient (clientInfo))
             continue;
 
         const auto card = snd_seq_client_info_get_type (clientInfo) == SND_SEQ_KERNEL_CLIENT ? snd_seq_client_info_get_card (clientInfo) : -1;
@@ -469,9 +526,9 @@ juce::StringArray AlsaMidiPlatform::GetOtherWriters (int outputIndex)
     auto* handle = mClient->GetHandle();
     const juce::ScopedLock sl (mClient->mLock);
 
-    // Our outputs are ports of this client; our inputs only read.
+    // Our outputs are ports of this client or of clients of their own; our inputs only read.
     for (const auto& writer : WritersTo (handle, device))
-        if (writer.client != mClient->GetId())
+        if (writer.client != mClient->GetId() && ! IsOwnClient (handle, writer.client))
             names.addIfNotAlreadyThere (ClientName (handle, writer.client));
 
     return names;
@@ -485,8 +542,36 @@ std::unique_ptr<MidiPlatform::Output> AlsaMidiPlatform::OpenOutputDevice (int in
         return {};
 
     const auto device = devices.getReference (index);
-    auto* handle = mClient->GetHandle();
+
+    // An earlier output of ours to that port that is still closing still holds bytes the device
+    // has not taken: a new one's would go between them. Refused until that close has ended.
+    if (mCloser->IsClosing (GetClosingKey (device)))
+        return {};
+
+    int rawDevice = 0, subdevice = 0;
+    const auto isCardPort = device.card >= 0 && IsRawMidiSubstream (device, rawDevice, subdevice);
+
+    // A card's port gets a client of its own: its close may wait in the kernel (see ~AlsaOutput),
+    // and the kernel takes the calls of one client one at a time, so that wait must not hold the
+    // client that lists the devices and sends to the others.
+    auto* ownHandle = isCardPort ? OpenSequencer (0) : nullptr;
+
+    if (isCardPort && ownHandle == nullptr)
+        return {};
+
+    auto* handle = ownHandle != nullptr ? ownHandle : mClient->GetHandle();
     const juce::ScopedLock sl (mClient->mLock);
+
+    const auto giveUp = [handle, ownHandle] (int port)
+    {
+        if (port >= 0)
+            snd_seq_delete_simple_port (handle, port);
+
+        if (ownHandle != nullptr)
+            snd_seq_close (ownHandle);
+
+        return std::unique_ptr<MidiPlatform::Output>();
+    };
 
     // Readable by others too, so that a monitor can listen to what goes to the device.
     const auto port = snd_seq_create_simple_port (handle,
@@ -495,29 +580,22 @@ std::unique_ptr<MidiPlatform::Output> AlsaMidiPlatform::OpenOutputDevice (int in
                                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
 
     if (port < 0)
-        return {};
+        return giveUp (port);
 
     if (snd_seq_connect_to (handle, port, device.client, device.port) != 0)
-    {
-        snd_seq_delete_simple_port (handle, port);
-        return {};
-    }
+        return giveUp (port);
 
     std::unique_ptr<AlsaOutputRoom> room;
-    int rawDevice = 0, subdevice = 0;
 
-    if (device.card >= 0 && IsRawMidiSubstream (device, rawDevice, subdevice))
+    if (isCardPort)
     {
         room = std::make_unique<AlsaOutputRoom> (device.card, rawDevice, subdevice, mClient->GetCardActivity (device.card));
 
         // Without the kernel's account of the room, or with another writer's bytes going between
         // ours, a transfer could lose bytes unseen: no output at all, rather than such a one.
-        if (! room->CanRead() || IsWrittenByOthers (handle, device, { (unsigned char) mClient->GetId(), (unsigned char) port }))
-        {
-            snd_seq_delete_simple_port (handle, port);
-            return {};
-        }
+        if (! room->CanRead() || IsWrittenByOthers (handle, device, { (unsigned char) snd_seq_client_id (handle), (unsigned char) port }))
+            return giveUp (port);
     }
 
-    return std::make_unique<AlsaOutput> (mClient, port, device, std::move (room));
+    return std::make_unique<AlsaOutput> (mClient, ownHandle, port, device, std::move (room), mCloser);
 }

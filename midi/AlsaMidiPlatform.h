@@ -2,6 +2,8 @@
 
 #include "midi/MidiPlatform.h"
 
+class MidiOutputCloser;
+
 /**
     The ALSA sequencer beneath the MIDI seam (Linux).
 
@@ -14,7 +16,9 @@
     raw MIDI substreams) a message goes out only when the substream's buffer has room for all of
     it, since the card's port drops what does not fit when the device drains slowly; and such a
     port that another program writes to as well cannot be opened, since its bytes would go between
-    ours.
+    ours. Such a port's output is on a sequencer client of its own, and when its buffer still holds
+    bytes it is closed on a thread of the platform's own: the kernel then waits up to 10 s for the
+    device to take them, and until it is done that port cannot be opened again.
 
     An opened input is a port of ours, on a client of its own, that the device's port is connected
     to; a thread of the input's own reads it, joins split SysEx and delivers complete messages.
@@ -30,13 +34,15 @@ public:
     /** Whether the sequencer could be opened. */
     bool IsAvailable() const noexcept;
 
-    /** The sequencer client number of ours that the outputs belong to; -1 without a sequencer. */
+    /** The sequencer client number of ours that lists the devices and that the outputs to ports
+        other than a sound card's belong to; -1 without a sequencer. */
     int GetClientId() const noexcept;
 
     juce::StringArray GetInputDeviceNames() override;
     juce::StringArray GetOutputDeviceNames() override;
     std::unique_ptr<Input> OpenInputDevice (int index, InputCallback* callback) override;
     std::unique_ptr<Output> OpenOutputDevice (int index) override;
+    bool IsClosingOutputs() override;
 
     /** For a sound card's port: the clients other than ours connected to write to it, by the names
         they gave the sequencer. */
@@ -65,7 +71,11 @@ private:
 
     juce::Array<Device> ListDevices (bool inputs) const;
 
+    /** What names the device's port to the closer. */
+    static juce::String GetClosingKey (const Device& device);
+
     std::shared_ptr<Client> mClient;
+    std::shared_ptr<MidiOutputCloser> mCloser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaMidiPlatform)
 };

@@ -16,6 +16,12 @@ bool AlsaOutputRoom::CanRead() const
     return Read (room, bufferSize);
 }
 
+bool AlsaOutputRoom::IsEmpty() const
+{
+    size_t room = 0, bufferSize = 0;
+    return ! Read (room, bufferSize) || room == bufferSize;
+}
+
 bool AlsaOutputRoom::Read (size_t& room, size_t& bufferSize) const
 {
     // The kernel makes the text afresh at each read of a file that gives no size: read it whole.

@@ -33,6 +33,9 @@ public:
     /** Whether the kernel gives an account of the substream now. */
     bool CanRead() const;
 
+    /** Whether nothing is left to drain: the buffer is empty, or the substream has gone. */
+    bool IsEmpty() const;
+
     /** Sent when a message of size bytes fits now, and is to be sent at once. */
     MidiPlatform::SendResult Reserve (int size);
 

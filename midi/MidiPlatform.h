@@ -20,7 +20,11 @@
       is not a complete MIDI message on its own, with no state carried from one message to the next;
     - an output takes a message whole or not at all: one it cannot take all of now it answers with
       NotYet and sends nothing of, and once the device has taken nothing for a bound of the
-      implementation's own it answers Failed, so that a stalled device never looks merely slow.
+      implementation's own it answers Failed, so that a stalled device never looks merely slow;
+    - closing an output (deleting it) returns at once, also while the device has yet to take what
+      was sent; until that has drained or been given up, the device cannot be opened as an output
+      again (OpenOutputDevice gives null), so that no bytes of a new output go between the old
+      one's.
 */
 class MidiPlatform
 {
@@ -101,6 +105,9 @@ public:
         juce::ignoreUnused (outputIndex);
         return {};
     }
+
+    /** Whether outputs closed earlier are still draining beneath; never waits. */
+    virtual bool IsClosingOutputs() { return false; }
 
     /** The platform the application uses on this system. */
     static std::unique_ptr<MidiPlatform> CreateDefault();

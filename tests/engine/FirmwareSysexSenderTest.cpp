@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+
 using namespace EngineTestSupport;
 
 namespace
@@ -401,4 +404,179 @@ TEST_F (FirmwareSysexSenderTest, CompleteWaitsUntilThePlatformHasPassedOnTheLast
     ASSERT_FALSE (sent.empty());
     EXPECT_GE (completeMs - sent.back().timeMs, 20.0) << "five ticks at 6 ms, not one";
     EXPECT_TRUE (sender.HasUpdateBeenSent());
+}
+
+namespace
+{
+/** One output whose device makes room for the next piece a set time after it took the last one,
+    as a device that drains slowly; until then every offer answers NotYet. */
+class SlowRoomPlatform : public MidiPlatform
+{
+public:
+    struct Offer
+    {
+        double timeMs;
+        bool taken;
+    };
+
+    /** After the piece at position i went, room for the next comes roomAfterMs[i % size] later. */
+    explicit SlowRoomPlatform (std::vector<double> roomAfterMs)
+        : mRoomAfterMs (std::move (roomAfterMs)) {}
+
+    juce::StringArray GetInputDeviceNames() override { return {}; }
+    juce::StringArray GetOutputDeviceNames() override { return { audioPort }; }
+    std::unique_ptr<Input> OpenInputDevice (int, InputCallback*) override { return {}; }
+
+    std::unique_ptr<Output> OpenOutputDevice (int index) override
+    {
+        return index == 0 ? std::make_unique<SlowOutput> (*this) : nullptr;
+    }
+
+    std::vector<Offer> offers;
+    std::vector<double> roomAtMs;
+    std::vector<juce::uint8> bytes;
+
+private:
+    class SlowOutput : public Output
+    {
+    public:
+        explicit SlowOutput (SlowRoomPlatform& owner)
+            : mOwner (owner) {}
+
+        juce::String GetName() const override { return audioPort; }
+
+        SendResult SendMessageNow (const juce::MidiMessage& message) override
+        {
+            auto& o = mOwner;
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            const auto taken = o.roomAtMs.empty() || now >= o.roomAtMs.back();
+            o.offers.push_back ({ now, taken });
+
+            if (! taken)
+                return SendResult::NotYet;
+
+            o.bytes.insert (o.bytes.end(), message.getRawData(), message.getRawData() + message.getRawDataSize());
+            o.roomAtMs.push_back (now + o.mRoomAfterMs[(o.roomAtMs.size()) % o.mRoomAfterMs.size()]);
+            return SendResult::Sent;
+        }
+
+    private:
+        SlowRoomPlatform& mOwner;
+    };
+
+    const std::vector<double> mRoomAfterMs;
+};
+} // namespace
+
+TEST (FirmwareSysexSenderRetry, APieceGoesAsSoonAsThereIsRoomAndNeverWithinHalfTheDelay)
+{
+    // Room for the next piece comes this long after a piece went: before the next tick (the
+    // piece goes at the tick, as when the device keeps up), or after it (then it goes when the
+    // room is there, not a tick later).
+    auto owned = std::make_unique<SlowRoomPlatform> (std::vector<double> { 0.0, 8.5, 1.0, 13.0, 4.0, 10.0, 20.0, 7.5 });
+    auto& platform = *owned;
+    MidiManager manager (std::move (owned));
+    SenderRecorder recorder;
+
+    constexpr int pieces = 49;
+    const auto image = MakeImage (SizeFor (pieces), 0x01, 12);
+    const auto update = std::make_unique<FirmwareUpdate> (image.data(), (int) image.size(), 512u, 6, audioPort, "Audio Application Firmware");
+    FirmwareSysexSender sender (update.get(), manager, &recorder);
+    sender.Send();
+
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Has ("Complete"); }));
+    EXPECT_EQ (recorder.Statuses(), Expected (pieces, "Complete")) << "a piece is counted once, when it went out";
+    EXPECT_EQ (platform.bytes, std::vector<juce::uint8> (image.begin(), image.end()));
+
+    std::vector<double> sentMs;
+
+    for (const auto& offer : platform.offers)
+        if (offer.taken)
+            sentMs.push_back (offer.timeMs);
+
+    ASSERT_EQ (sentMs.size(), (size_t) pieces);
+
+    // How long after its room came each piece went, for the pieces that found none at their tick.
+    std::vector<double> late;
+    size_t offersWaiting = 0;
+    double waitedMs = 0.0;
+
+    for (size_t i = 1; i < sentMs.size(); ++i)
+    {
+        const auto gap = sentMs[i] - sentMs[i - 1];
+        const auto roomAt = platform.roomAtMs[i - 1];
+        EXPECT_GE (gap, 3.0) << "never within half the chunk delay of the last piece: piece " << i;
+
+        if (roomAt > sentMs[i - 1] + 7.0)
+        {
+            late.push_back (sentMs[i] - roomAt);
+            EXPECT_LT (sentMs[i] - roomAt, 6.0) << "not a whole tick later: piece " << i;
+        }
+    }
+
+    for (const auto& offer : platform.offers)
+    {
+        if (! offer.taken)
+            ++offersWaiting;
+    }
+
+    for (size_t i = 1; i < sentMs.size(); ++i)
+        waitedMs += juce::jmax (0.0, platform.roomAtMs[i - 1] - (sentMs[i - 1] + 6.0));
+
+    ASSERT_FALSE (late.empty());
+    std::sort (late.begin(), late.end());
+    const auto median = late[late.size() / 2];
+    std::cout << "a piece that found no room went " << median << " ms (median), " << late.back()
+              << " ms (at most) after the room came; " << offersWaiting << " offers in " << waitedMs << " ms of waiting" << std::endl;
+    EXPECT_LE (median, 2.0);
+
+    // Offered about once a millisecond while it waits: no busy loop.
+    EXPECT_LE ((double) offersWaiting, waitedMs * 1.5 + (double) late.size() * 2.0);
+}
+
+TEST (FirmwareSysexSenderRetry, ADeviceThatTakesNothingForLongIsAskedOnceAChunkDelayAfterAWhile)
+{
+    // Room for each next piece only 300 ms after the last: a device that has all but stopped.
+    auto owned = std::make_unique<SlowRoomPlatform> (std::vector<double> { 300.0 });
+    auto& platform = *owned;
+    MidiManager manager (std::move (owned));
+    SenderRecorder recorder;
+
+    const auto image = MakeImage (SizeFor (3), 0x01, 13);
+    const auto update = std::make_unique<FirmwareUpdate> (image.data(), (int) image.size(), 512u, 6, audioPort, "Audio Application Firmware");
+    FirmwareSysexSender sender (update.get(), manager, &recorder);
+    sender.Send();
+
+    ASSERT_TRUE (RunUntil ([&]
+                           { return recorder.Has ("Complete"); }));
+    EXPECT_EQ (platform.bytes, std::vector<juce::uint8> (image.begin(), image.end()));
+
+    // Each wait: about 100 offers in its first 100 ms, then one a tick (about 33); and the piece
+    // still goes within about a tick of its room.
+    std::vector<size_t> offersPerWait (1, 0);
+    std::vector<double> sentMs;
+
+    for (const auto& offer : platform.offers)
+    {
+        if (offer.taken)
+        {
+            sentMs.push_back (offer.timeMs);
+            offersPerWait.push_back (0);
+        }
+        else
+        {
+            ++offersPerWait.back();
+        }
+    }
+
+    ASSERT_EQ (sentMs.size(), 3u);
+
+    for (size_t i = 1; i < sentMs.size(); ++i)
+    {
+        std::cout << "wait " << i << ": " << offersPerWait[i] << " offers, the piece " << sentMs[i] - platform.roomAtMs[i - 1] << " ms after its room" << std::endl;
+        EXPECT_LT (offersPerWait[i], 180u) << "wait " << i;
+        EXPECT_GT (offersPerWait[i], 50u) << "wait " << i;
+        EXPECT_LT (sentMs[i] - platform.roomAtMs[i - 1], 12.0) << "piece " << i;
+    }
 }

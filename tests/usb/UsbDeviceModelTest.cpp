@@ -85,17 +85,20 @@ TEST (DrainModel, TakesTransfersAtThePaceSet)
         juce::int64 pauseEvery;
         juce::int64 stopAfter;
         std::vector<Step> steps;
+
+        // What these settings alone took: the device's own limit.
+        double limitMs;
     };
 
     const Case cases[] = {
-        { "no limit: at once", 0.0, 0.0, 0.0, 0, -1, { { { 48, 0, 0 }, 5.0, 5.0 }, { { 0, 0, 48 }, 6.0, 6.0 } } },
-        { "1000 B/s: one after the other", 1000.0, 0.0, 0.0, 0, -1, { { { 100, 0, 0 }, 0.0, 100.0 }, { { 0, 50, 50 }, 0.0, 200.0 }, { { 0, 0, 50 }, 500.0, 550.0 } } },
-        { "a slow cable holds up the others", 0.0, 100.0, 0.0, 0, -1, { { { 0, 30, 18 }, 0.0, 0.0 }, { { 10, 30, 8 }, 0.0, 100.0 }, { { 0, 48, 0 }, 0.0, 100.0 } } },
-        { "the slower of endpoint and cable", 1000.0, 500.0, 0.0, 0, -1, { { { 30, 18, 0 }, 0.0, 60.0 }, { { 48, 0, 0 }, 0.0, 156.0 } } },
-        { "pauses after every 150 bytes", 1000.0, 0.0, 40.0, 150, -1, { { { 100, 0, 0 }, 0.0, 100.0 }, { { 0, 100, 0 }, 0.0, 240.0 }, { { 0, 0, 100 }, 0.0, 380.0 } } },
-        { "pauses alone", 0.0, 0.0, 10.0, 96, -1, { { { 48, 0, 0 }, 0.0, 0.0 }, { { 48, 0, 0 }, 0.0, 10.0 }, { { 200, 0, 0 }, 0.0, 30.0 } } },
-        { "stops once 250 were taken", 1000.0, 0.0, 0.0, 0, 250, { { { 100, 0, 0 }, 0.0, 100.0 }, { { 100, 0, 0 }, 0.0, 200.0 }, { { 0, 100, 0 }, 0.0, -1.0 }, { { 10, 0, 0 }, 900.0, -1.0 } } },
-        { "stops at once", 0.0, 0.0, 0.0, 0, 0, { { { 4, 0, 0 }, 0.0, -1.0 } } },
+        { "no limit: at once", 0.0, 0.0, 0.0, 0, -1, { { { 48, 0, 0 }, 5.0, 5.0 }, { { 0, 0, 48 }, 6.0, 6.0 } }, 0.0 },
+        { "1000 B/s: one after the other", 1000.0, 0.0, 0.0, 0, -1, { { { 100, 0, 0 }, 0.0, 100.0 }, { { 0, 50, 50 }, 0.0, 200.0 }, { { 0, 0, 50 }, 500.0, 550.0 } }, 250.0 },
+        { "a slow cable holds up the others", 0.0, 100.0, 0.0, 0, -1, { { { 0, 30, 18 }, 0.0, 0.0 }, { { 10, 30, 8 }, 0.0, 100.0 }, { { 0, 48, 0 }, 0.0, 100.0 } }, 100.0 },
+        { "the slower of endpoint and cable", 1000.0, 500.0, 0.0, 0, -1, { { { 30, 18, 0 }, 0.0, 60.0 }, { { 48, 0, 0 }, 0.0, 156.0 } }, 156.0 },
+        { "pauses after every 150 bytes", 1000.0, 0.0, 40.0, 150, -1, { { { 100, 0, 0 }, 0.0, 100.0 }, { { 0, 100, 0 }, 0.0, 240.0 }, { { 0, 0, 100 }, 0.0, 380.0 } }, 380.0 },
+        { "pauses alone", 0.0, 0.0, 10.0, 96, -1, { { { 48, 0, 0 }, 0.0, 0.0 }, { { 48, 0, 0 }, 0.0, 10.0 }, { { 200, 0, 0 }, 0.0, 30.0 } }, 30.0 },
+        { "stops once 250 were taken", 1000.0, 0.0, 0.0, 0, 250, { { { 100, 0, 0 }, 0.0, 100.0 }, { { 100, 0, 0 }, 0.0, 200.0 }, { { 0, 100, 0 }, 0.0, -1.0 }, { { 10, 0, 0 }, 900.0, -1.0 } }, 200.0 },
+        { "stops at once", 0.0, 0.0, 0.0, 0, 0, { { { 4, 0, 0 }, 0.0, -1.0 } }, 0.0 },
     };
 
     for (const auto& c : cases)
@@ -110,7 +113,10 @@ TEST (DrainModel, TakesTransfersAtThePaceSet)
         for (const auto& step : c.steps)
             EXPECT_DOUBLE_EQ (drain.Take (step.bytes, step.nowMs), step.takenAtMs);
 
+        EXPECT_DOUBLE_EQ (drain.GetLimitMs(), c.limitMs);
+
         drain.Reset();
+        EXPECT_EQ (drain.GetLimitMs(), 0.0);
         drain.StopAfter (-1);
         EXPECT_GE (drain.Take ({ 0, 1, 0 }, 1000.0), 1000.0) << "after a reset it takes again";
     }

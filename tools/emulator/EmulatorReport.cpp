@@ -43,7 +43,7 @@ juce::int64 EmulatorReport::CountBytes (const EmulatedQorvan& device)
     return count;
 }
 
-bool EmulatorReport::Write (const EmulatedQorvan& device, const juce::File& directory, const AddDetails& addDetails)
+bool EmulatorReport::Write (const EmulatedQorvan& device, const juce::File& directory, const AddDetails& addDetails, const AddToReport& addToReport)
 {
     auto last = CountBytes (device);
 
@@ -71,6 +71,9 @@ bool EmulatorReport::Write (const EmulatedQorvan& device, const juce::File& dire
 
         report->setProperty (EmulatedQorvan::GetPortName (processor), DescribePort (device, processor, addDetails));
     }
+
+    if (addToReport != nullptr)
+        addToReport (*report);
 
     return directory.getChildFile ("report.json").replaceWithText (juce::JSON::toString (owner, true) + "\n");
 }

@@ -105,6 +105,7 @@ bool AlsaRehearsalDevice::ReadReport()
     }
 
     const auto report = juce::JSON::parse (directory.getChildFile ("report.json"));
+    mLimitSeconds = (double) report.getProperty ("limit_s", 0.0);
 
     for (int i = 0; i < 3; ++i)
     {

@@ -26,6 +26,7 @@ public:
     void UnplugAfterPieces (const juce::String& portName, int pieces) override;
     void ClearRecords() override;
     PortRecord GetRecord (const juce::String& portName) override;
+    double GetLimitSeconds() override { return mLimitSeconds; }
     bool Command (const juce::String& command, juce::String& error) override;
 
 private:
@@ -39,6 +40,7 @@ private:
     juce::TemporaryFile mReportDirectory;
     bool mHaveReport = false;
     std::map<juce::String, PortRecord> mRecords;
+    double mLimitSeconds = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (AlsaRehearsalDevice)
 };

@@ -4,6 +4,7 @@
 #include "tools/emulator/PieceGaps.h"
 
 #include <cmath>
+#include <sys/resource.h>
 
 namespace
 {
@@ -14,6 +15,39 @@ const char* const processorNames[] = { "control", "audio", "graphics" };
 constexpr int brisenTicks = 1352;
 constexpr int regularTicks = 18802;
 constexpr double tickSeconds = 0.006;
+
+/** The CPU time this process has used, in seconds. */
+double CpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+/** The longest time the message thread did not get to a timer of a few milliseconds, beyond it. */
+class StallMeter : private juce::Timer
+{
+public:
+    StallMeter() { startTimer (smIntervalMs); }
+    ~StallMeter() override { stopTimer(); }
+
+    double GetLongestStallMs() const { return mLongestMs; }
+
+private:
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+
+        if (mLastMs > 0.0)
+            mLongestMs = juce::jmax (mLongestMs, now - mLastMs - smIntervalMs);
+
+        mLastMs = now;
+    }
+
+    static constexpr int smIntervalMs = 5;
+    double mLastMs = 0.0;
+    double mLongestMs = 0.0;
+};
 
 /** To the millisecond or the thousandth. */
 double Rounded (double value)
@@ -199,6 +233,7 @@ int Rehearsal::Run()
 
     Log ("rehearse: " + mOptions.mode + " update, nominally " + juce::String (nominalSeconds, 1) + " s");
     mStartMs = juce::Time::getMillisecondCounterHiRes();
+    const auto cpuAtStart = CpuSeconds();
 
     if (brisen)
         mController->PerofrmBrisenModeUpdate();
@@ -209,6 +244,7 @@ int Rehearsal::Run()
                                  { return mCompleted || mAborted; },
                                  nominalSeconds * 4.0 + 30.0);
     const auto durationSeconds = (juce::Time::getMillisecondCounterHiRes() - mStartMs) / 1000.0;
+    const auto cpuSeconds = CpuSeconds() - cpuAtStart;
 
     // Let whatever is still on its way arrive before the ports are read.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
@@ -233,6 +269,14 @@ int Rehearsal::Run()
     summary->setProperty ("duration_s", Rounded (durationSeconds));
     summary->setProperty ("nominal_s", Rounded (nominalSeconds));
     summary->setProperty ("ratio", Rounded (durationSeconds / nominalSeconds));
+    summary->setProperty ("cpu_s", Rounded (cpuSeconds));
+
+    // The shortest time the update could take: the nominal pacing, or the device's own pace when
+    // that is slower.
+    const auto limitSeconds = juce::jmax (nominalSeconds, mDevice->GetLimitSeconds());
+    summary->setProperty ("device_limit_s", Rounded (mDevice->GetLimitSeconds()));
+    summary->setProperty ("limit_s", Rounded (limitSeconds));
+    summary->setProperty ("limit_ratio", Rounded (durationSeconds / limitSeconds));
 
     if (mOptions.captureDirectory.isNotEmpty() && ! Capture (records, error))
     {
@@ -260,6 +304,46 @@ int Rehearsal::Run()
                   { return HaveAllVersions(); },
                   mOptions.replug ? 10.0 : 5.0);
         summary->setProperty ("versions_after", versionsToVar());
+    }
+
+    // After an abort the user closes the dialog, which closes the outputs: that must not hold the
+    // message thread while the kernel drains what a stalled device did not take.
+    if (mAborted)
+    {
+        const StallMeter stalls;
+        const auto closeStartMs = juce::Time::getMillisecondCounterHiRes();
+        mController->ResetUpdateStatus();
+        const auto closeEndMs = juce::Time::getMillisecondCounterHiRes();
+
+        auto& manager = mApplication->GetMidiManager();
+        const auto countOpen = [&manager] (bool inputs)
+        {
+            int open = 0;
+
+            for (const auto* name : portNames)
+                if (inputs ? manager.MidiInputDeviceIsOpen (name) : manager.MidiOutputDeviceIsOpen (name))
+                    ++open;
+
+            return open;
+        };
+
+        // Meanwhile the updater looks for the device again, as after the dialog: its inputs open
+        // while the outputs drain, its outputs once they have closed.
+        int inputsWhileClosing = 0;
+        RunUntil ([&]
+                  {
+                      inputsWhileClosing = juce::jmax (inputsWhileClosing, countOpen (true));
+                      return ! manager.GetPlatform().IsClosingOutputs(); },
+                  60.0);
+
+        const auto closedMs = juce::Time::getMillisecondCounterHiRes();
+        summary->setProperty ("inputs_open_while_closing", inputsWhileClosing);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        summary->setProperty ("outputs_open_after_close", countOpen (false));
+
+        summary->setProperty ("longest_close_ms", Rounded (closeEndMs - closeStartMs));
+        summary->setProperty ("closed_after_s", Rounded ((closedMs - closeStartMs) / 1000.0));
+        summary->setProperty ("longest_stall_ms", Rounded (stalls.GetLongestStallMs()));
     }
 
     if (! ended)
@@ -292,6 +376,12 @@ juce::var Rehearsal::DescribePort (const juce::String& portName, const Rehearsal
     port->setProperty ("images_expected", imagesExpected);
     port->setProperty ("bytes", (juce::int64) record.bytes.size());
     port->setProperty ("pieces", (int) record.pieces.size());
+
+    if (! record.pieces.empty())
+    {
+        port->setProperty ("first_s", Rounded ((record.pieces.front().timeMs - mStartMs) / 1000.0));
+        port->setProperty ("last_s", Rounded ((record.pieces.back().timeMs - mStartMs) / 1000.0));
+    }
     port->setProperty ("gap_ms", PieceGaps::FromTimes (times).ToVar (Rounded));
     port->setProperty ("problems", problems);
 

@@ -58,6 +58,10 @@ public:
     /** What the port took, once the update has ended. */
     virtual PortRecord GetRecord (const juce::String& portName) = 0;
 
+    /** After GetRecord: the shortest time in which the device's own pace (rates, pauses) let it
+        take what it took since ClearRecords; 0 when it sets none. */
+    virtual double GetLimitSeconds() { return 0.0; }
+
     /** A command of the device's own (a drain rate, a replug...); false with error set when the
         device does not know it or it failed. */
     virtual bool Command (const juce::String& command, juce::String& error)

@@ -18,6 +18,7 @@ void DrainModel::Reset() noexcept
 {
     mTaken = 0;
     mFreeAtMs = 0.0;
+    mBusyMs = 0.0;
     mStopped = false;
 }
 
@@ -48,6 +49,7 @@ double DrainModel::Take (const CableBytes& cableBytes, double nowMs) noexcept
         durationMs += (double) ((mTaken + bytes) / mPauseEvery - mTaken / mPauseEvery) * mPauseMs;
 
     mTaken += bytes;
+    mBusyMs += durationMs;
     mFreeAtMs = juce::jmax (mFreeAtMs, nowMs) + durationMs;
     return mFreeAtMs;
 }

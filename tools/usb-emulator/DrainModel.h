@@ -36,6 +36,11 @@ public:
 
     juce::int64 GetBytesTaken() const noexcept { return mTaken; }
 
+    /** The shortest time in which the device could have taken what it took since the last Reset,
+        by these settings alone: the time its rates and pauses took, without the moments when
+        nothing was offered. */
+    double GetLimitMs() const noexcept { return mBusyMs; }
+
 private:
     double mBytesPerSecond = 0.0;
     std::array<double, UsbMidiFunction::smNumCables> mCableBytesPerSecond {};
@@ -44,5 +49,6 @@ private:
     juce::int64 mStopAfter = -1;
     juce::int64 mTaken = 0;
     double mFreeAtMs = 0.0;
+    double mBusyMs = 0.0;
     bool mStopped = false;
 };

@@ -15,7 +15,8 @@
 //                         so many pieces since clear, taking nothing after them
 //   replug                goes off the bus (if on it) and comes back as a restarted device
 //   report DIR            once the ports have been quiet for a moment, write DIR/report.json and
-//                         DIR/PORT.bin (see EmulatorReport)
+//                         DIR/PORT.bin (see EmulatorReport); limit_s there is the shortest time
+//                         in which the settings let the device take what it took since clear
 //   quit                  (or the end of the input) go off the bus and leave
 // --record (or QV2_USB_RECORD) names a folder for cable-0.bin .. cable-2.bin: every byte each
 // cable took, in order, written as it is taken.
@@ -93,10 +94,13 @@ int main (int argc, char** argv)
         }
         else if (command == "report" && words.size() >= 2)
         {
-            const auto written = EmulatorReport::Write (model,
-                                                        juce::File (juce::String (line).fromFirstOccurrenceOf (" ", false, false)),
-                                                        [&device] (EmulatedQorvan::Processor, juce::DynamicObject& details)
-                                                        { details.setProperty ("plugged", device.IsPlugged()); });
+            const auto written = EmulatorReport::Write (
+                model,
+                juce::File (juce::String (line).fromFirstOccurrenceOf (" ", false, false)),
+                [&device] (EmulatedQorvan::Processor, juce::DynamicObject& details)
+                { details.setProperty ("plugged", device.IsPlugged()); },
+                [&device] (juce::DynamicObject& report)
+                { report.setProperty ("limit_s", device.GetLimitMs() / 1000.0); });
 
             if (! written)
                 answer = "error: cannot write the report";

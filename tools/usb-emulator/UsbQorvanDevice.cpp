@@ -134,6 +134,12 @@ void UsbQorvanDevice::ClearRecords()
     mDrain.Reset();
 }
 
+double UsbQorvanDevice::GetLimitMs() const
+{
+    const juce::ScopedLock sl (mOutLock);
+    return mDrain.GetLimitMs();
+}
+
 std::vector<juce::uint8> UsbQorvanDevice::GetCableBytes (int cable) const
 {
     const juce::ScopedLock sl (mRecordLock);

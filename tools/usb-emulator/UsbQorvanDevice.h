@@ -48,6 +48,10 @@ public:
     /** The drain counts start again; the cables' records stay (they hold the whole session). */
     void ClearRecords();
 
+    /** The shortest time in which the pace set lets the device take what it took since
+        ClearRecords (DrainModel::GetLimitMs). */
+    double GetLimitMs() const;
+
     std::vector<juce::uint8> GetCableBytes (int cable) const;
 
     void SendToHost (EmulatedQorvan::Processor port, const juce::MidiMessage& message) override;
@@ -74,7 +78,7 @@ private:
     UsbMidiFunction mFunction;
 
     // Bulk OUT: the URBs not answered yet, in order, and the pace (taken in this order of locks).
-    juce::CriticalSection mOutLock;
+    mutable juce::CriticalSection mOutLock;
     std::deque<PendingOut> mOut;
     DrainModel mDrain;
     std::array<PieceSplitter, UsbMidiFunction::smNumCables> mSplitters;
