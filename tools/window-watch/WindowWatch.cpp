@@ -147,7 +147,7 @@ void WindowWatch::Probe()
 void WindowWatch::Answered (double atMs)
 {
     const auto length = atMs - mProbeSentMs;
-    ++mReplies;
+    mReplies.push_back (length);
 
     if (length > mLongestMs)
     {
@@ -259,10 +259,14 @@ void WindowWatch::HandleCommand (const std::string& line)
             mLongestAtMs = mProbeSentMs;
         }
 
+        // The median reply says what answering costs here at all (under software emulation, much).
+        std::sort (mReplies.begin(), mReplies.end());
+        const auto median = mReplies.empty() ? 0.0 : mReplies[mReplies.size() / 2];
         Print (tag + " mark " + name + " " + Ms (now) + " longest " + Ms (mLongestMs) + " at " + Ms (mLongestAtMs) + " over100 "
-               + std::to_string (mOver100) + " replies " + std::to_string (mReplies));
+               + std::to_string (mOver100) + " replies " + std::to_string (mReplies.size()) + " median " + Ms (median));
         mLongestMs = mLongestAtMs = 0.0;
-        mOver100 = mReplies = 0;
+        mOver100 = 0;
+        mReplies.clear();
         return;
     }
 

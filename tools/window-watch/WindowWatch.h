@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /**
     Watches a program's window from outside it, as a desktop would: whether the program's message
@@ -23,8 +24,8 @@
         stall MS LENGTH                  a reply that took longer than 100 ms, from its request
         gone MS                          the program's window destroyed
     Commands, one a line on standard input, each answered on a line that starts with its tag:
-        TAG mark NAME          the longest reply since the last mark: "TAG mark NAME MS longest L
-                               at T over100 N replies R"
+        TAG mark NAME          the replies since the last mark: "TAG mark NAME MS longest L at T
+                               over100 N replies R median M"
         TAG pixel X Y          "TAG pixel R G B" of the window's pixel
         TAG count X Y W H R G B TOLERANCE
                                "TAG count N": pixels of the rectangle within TOLERANCE of R G B
@@ -70,7 +71,7 @@ private:
     double mLongestMs = 0.0;
     double mLongestAtMs = 0.0;
     int mOver100 = 0;
-    int mReplies = 0;
+    std::vector<double> mReplies;
 
     std::string mInput;
 };
