@@ -354,6 +354,12 @@ bool WindowWatch::Run()
     XSetErrorHandler (IgnoreError);
     XSelectInput (mDisplay, DefaultRootWindow (mDisplay), SubstructureNotifyMask);
 
+    // A desktop's window manager has made these atoms before any program starts; JUCE looks them
+    // up without making them, and without them its window takes no close request.
+    XInternAtom (mDisplay, "WM_PROTOCOLS", False);
+    XInternAtom (mDisplay, "WM_DELETE_WINDOW", False);
+    XSync (mDisplay, False);
+
     if (FindWindow())
         StartWatching();
 

@@ -16,6 +16,9 @@
     A program whose message thread is held answers nothing until it is free again, however it is
     held; a modal dialog's own loop answers.
 
+    Start it before the program: it makes the window manager's atoms that JUCE needs to take a
+    close request.
+
     Every line it prints starts with what it is and the time in milliseconds of CLOCK_MONOTONIC
     (the clock of the emulated device's records):
         window MS ID X Y W H             the program's window, mapped (printed once)
