@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <poll.h>
 #include <sstream>
@@ -111,7 +112,22 @@ void WindowWatch::StartWatching()
     }
 
     mDamage = XDamageCreate (mDisplay, mWindow, XDamageReportRawRectangles);
-    Print ("window " + Ms (NowMs()) + " " + std::to_string (mWindow) + " " + Where());
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+
+    if (XGetWindowProperty (mDisplay, mWindow, XInternAtom (mDisplay, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
+        && data != nullptr)
+    {
+        if (count == 1 && format == 32)
+            mPid = (int) *reinterpret_cast<unsigned long*> (data);
+
+        XFree (data);
+    }
+
+    Print ("window " + Ms (NowMs()) + " " + std::to_string (mWindow) + " " + Where() + " pid " + std::to_string (mPid));
     XFlush (mDisplay);
 }
 
@@ -158,10 +174,53 @@ void WindowWatch::Answered (double atMs)
     if (length > smStallMs)
     {
         ++mOver100;
-        Print ("stall " + Ms (mProbeSentMs) + " " + Ms (length));
+        Print ("stall " + Ms (mProbeSentMs) + " " + Ms (length) + " " + (mBusyIn.empty() ? "running" : mBusyIn));
     }
 
     mProbeSentMs = -1.0;
+    mBusyIn.clear();
+}
+
+static std::string ReadLine (const std::string& path)
+{
+    char text[256] = {};
+
+    if (auto* file = std::fopen (path.c_str(), "r"))
+    {
+        if (std::fgets (text, sizeof (text), file) == nullptr)
+            text[0] = 0;
+
+        std::fclose (file);
+    }
+
+    return text;
+}
+
+void WindowWatch::LookAtMessageThread()
+{
+    // The message thread is the program's first: its state, and where in the kernel it sleeps
+    // (neither read makes the kernel wait for the thread).
+    const auto task = "/proc/" + std::to_string (mPid) + "/task/" + std::to_string (mPid) + "/";
+    const auto stat = ReadLine (task + "stat");
+    const auto afterName = stat.rfind (')');
+    const char state = afterName != std::string::npos && afterName + 2 < stat.size() ? stat[afterName + 2] : '?';
+
+    if (state == 'R')
+        return;
+
+    const auto where = ReadLine (task + "wchan");
+
+    // Asleep in poll is the message loop waiting for something to do: free to answer. A reply
+    // still awaited then waits for the X server's drawing, not for the program, and counts from
+    // here.
+    if (state == 'S' && (where == "do_sys_poll" || where == "poll_schedule_timeout.constprop.0" || where == "do_epoll_wait" || where == "ep_poll"))
+    {
+        mProbeSentMs = NowMs();
+        mBusyIn.clear();
+        return;
+    }
+
+    mBusyIn = std::string (1, state) + ":" + where;
 }
 
 void WindowWatch::HandleEvent (XEvent& event)
@@ -380,8 +439,11 @@ bool WindowWatch::Run()
             Probe();
 
         pollfd fds[2] = { { ConnectionNumber (mDisplay), POLLIN, 0 }, { STDIN_FILENO, POLLIN, 0 } };
-        const auto waitMs = mProbeSentMs < 0.0 ? std::max (1, (int) (smProbeIntervalMs - (NowMs() - mLastProbeMs))) : 50;
+        const auto waitMs = mProbeSentMs < 0.0 ? std::max (1, (int) (smProbeIntervalMs - (NowMs() - mLastProbeMs))) : 10;
         poll (fds, 2, waitMs);
+
+        if (mProbeSentMs >= 0.0 && mPid > 0)
+            LookAtMessageThread();
 
         if ((fds[1].revents & (POLLIN | POLLHUP)) != 0)
         {

@@ -14,17 +14,21 @@
     the window is told (with a synthetic Expose) that one pixel at its top-left corner needs
     painting, and the time until the server sees the program draw there (DAMAGE) is one reply.
     A program whose message thread is held answers nothing until it is free again, however it is
-    held; a modal dialog's own loop answers.
+    held; a modal dialog's own loop answers. The X server draws for everyone, and slowly under
+    software emulation: while a reply is awaited the message thread itself (the program's first
+    thread, its pid from _NET_WM_PID) is looked at in /proc, and when it sleeps in its message
+    loop's poll, free to answer, the wait counts from there. A stall names the state and kernel
+    function the thread was last seen waiting in ("running" when it was busy).
 
     Start it before the program: it makes the window manager's atoms that JUCE needs to take a
     close request.
 
     Every line it prints starts with what it is and the time in milliseconds of CLOCK_MONOTONIC
     (the clock of the emulated device's records):
-        window MS ID X Y W H             the program's window, mapped (printed once)
+        window MS ID X Y W H pid PID     the program's window, mapped (printed once)
         map MS ID X Y W H "TITLE"        a top-level window mapped
         unmap MS ID / destroy MS ID      a top-level window gone
-        stall MS LENGTH                  a reply that took longer than 100 ms, from its request
+        stall MS LENGTH WHERE            a reply that took longer than 100 ms, from its request
         gone MS                          the program's window destroyed
     Commands, one a line on standard input, each answered on a line that starts with its tag:
         TAG mark NAME          the replies since the last mark: "TAG mark NAME MS longest L at T
@@ -58,6 +62,7 @@ private:
     void HandleCommand (const std::string& line);
     void Probe();
     void Answered (double atMs);
+    void LookAtMessageThread();
 
     bool GetRectangle (int x, int y, int w, int h, XImage*& image);
 
@@ -69,7 +74,9 @@ private:
     unsigned long mDamage = 0;
 
     // The reply awaited, and what the replies since the last mark showed.
+    int mPid = 0;
     double mProbeSentMs = -1.0;
+    std::string mBusyIn;
     double mLastProbeMs = 0.0;
     double mLongestMs = 0.0;
     double mLongestAtMs = 0.0;
