@@ -334,9 +334,9 @@ void WindowWatch::HandleCommand (const std::string& line)
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.window = mWindow;
-        event.xclient.message_type = XInternAtom (mDisplay, "WM_PROTOCOLS", False);
+        event.xclient.message_type = mProtocols;
         event.xclient.format = 32;
-        event.xclient.data.l[0] = (long) XInternAtom (mDisplay, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[0] = (long) mDeleteWindow;
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent (mDisplay, mWindow, False, NoEventMask, &event);
         XFlush (mDisplay);
@@ -415,8 +415,8 @@ bool WindowWatch::Run()
 
     // A desktop's window manager has made these atoms before any program starts; JUCE looks them
     // up without making them, and without them its window takes no close request.
-    XInternAtom (mDisplay, "WM_PROTOCOLS", False);
-    XInternAtom (mDisplay, "WM_DELETE_WINDOW", False);
+    mProtocols = XInternAtom (mDisplay, "WM_PROTOCOLS", False);
+    mDeleteWindow = XInternAtom (mDisplay, "WM_DELETE_WINDOW", False);
     XSync (mDisplay, False);
 
     if (FindWindow())

@@ -74,6 +74,8 @@ private:
     unsigned long mDamage = 0;
 
     // The reply awaited, and what the replies since the last mark showed.
+    Atom mProtocols = 0;
+    Atom mDeleteWindow = 0;
     int mPid = 0;
     double mProbeSentMs = -1.0;
     std::string mBusyIn;
