@@ -308,6 +308,17 @@ bool Controller::IsUpdateInProgress() const
     return mUpdateInProgress;
 }
 
+juce::StringArray Controller::GetOtherProgramsWritingToDevice() const
+{
+    juce::StringArray programs;
+
+    for (auto* update : mFirmwareUpdates)
+        for (const auto& program : mMidiManager.GetOtherWriters (update->GetDeviceName()))
+            programs.addIfNotAlreadyThere (program);
+
+    return programs;
+}
+
 void Controller::UpdateProductStatusDisplayText (const juce::String& name, Controller::FirmwareUpdateStatus status)
 {
     Updates item;

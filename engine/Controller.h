@@ -82,6 +82,11 @@ public:
     void AddFirmwareSenderToList (const FirmwareUpdate* update);
     void AbortAllUpdates (const juce::String& reason);
     bool IsUpdateInProgress() const;
+
+    /** The other programs writing to the device's ports, each named once: while there are any, an
+        update cannot go out on those ports. */
+    juce::StringArray GetOtherProgramsWritingToDevice() const;
+
     void UpdateProductStatusDisplayText (const juce::String& name, Controller::FirmwareUpdateStatus status);
 
     void UpdateStatus (FirmwareSysexSender* sender, const juce::String& status) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "midi/MidiByteStreamJoiner.h"
 
 #include <alsa/asoundlib.h>
 
@@ -14,7 +14,9 @@
 
     A SysEx that is cut short (a new F0, a status byte that ends it by the MIDI rules, lost events)
     is handed on as far as it arrived, without F7, so that a receiver can see it is incomplete. Data
-    bytes outside a SysEx are dropped and counted, as any MIDI receiver does.
+    bytes outside a SysEx are dropped and counted, as any MIDI receiver does. The joining is
+    MidiByteStreamJoiner's, as for every platform; a status byte inside a SysEx event ends it and
+    begins nothing.
 */
 class AlsaEventAssembler
 {
@@ -32,20 +34,14 @@ public:
     void Reset();
 
     /** Data bytes dropped because no SysEx was in progress. */
-    juce::int64 GetNumberOfDroppedBytes() const noexcept { return mNumberOfDroppedBytes; }
+    juce::int64 GetNumberOfDroppedBytes() const noexcept { return mJoiner.GetNumberOfDroppedBytes(); }
 
     /** A SysEx longer than this is handed on in parts of this size (the largest image is 8.9 MB). */
-    static constexpr int smMaxSysexBytes = 16 * 1024 * 1024;
+    static constexpr int smMaxSysexBytes = MidiByteStreamJoiner::smMaxSysexBytes;
 
 private:
-    void AddSysexBytes (const juce::uint8* data, int size, double timeStamp, juce::Array<juce::MidiMessage>& messages);
-    void HandOnSysex (double timeStamp, juce::Array<juce::MidiMessage>& messages);
-
     snd_midi_event_t* mDecoder = nullptr;
-    juce::MemoryBlock mSysex;
-    size_t mSysexSize = 0;
-    bool mInSysex = false;
-    juce::int64 mNumberOfDroppedBytes = 0;
+    MidiByteStreamJoiner mJoiner;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaEventAssembler)
 };

@@ -51,10 +51,11 @@ bool IsRawMidiSubstream (const Device& device, int& rawDevice, int& subdevice)
     return found;
 }
 
-/** Whether a port other than ours is connected to write to the device's port. */
+/** The ports connected to write to the device's port (the senders to it), ours among them. */
 template <typename Device>
-bool IsWrittenByOthers (snd_seq_t* handle, const Device& device, snd_seq_addr_t ours)
+std::vector<snd_seq_addr_t> WritersTo (snd_seq_t* handle, const Device& device)
 {
+    std::vector<snd_seq_addr_t> writers;
     snd_seq_query_subscribe_t* query = nullptr;
     snd_seq_query_subscribe_alloca (&query);
     const snd_seq_addr_t root { (unsigned char) device.client, (unsigned char) device.port };
@@ -64,15 +65,34 @@ bool IsWrittenByOthers (snd_seq_t* handle, const Device& device, snd_seq_addr_t 
 
     while (snd_seq_query_port_subscribers (handle, query) == 0)
     {
-        const auto* writer = snd_seq_query_subscribe_get_addr (query);
-
-        if (writer->client != ours.client || writer->port != ours.port)
-            return true;
-
+        writers.push_back (*snd_seq_query_subscribe_get_addr (query));
         snd_seq_query_subscribe_set_index (query, snd_seq_query_subscribe_get_index (query) + 1);
     }
 
+    return writers;
+}
+
+/** Whether a port other than ours is connected to write to the device's port. */
+template <typename Device>
+bool IsWrittenByOthers (snd_seq_t* handle, const Device& device, snd_seq_addr_t ours)
+{
+    for (const auto& writer : WritersTo (handle, device))
+        if (writer.client != ours.client || writer.port != ours.port)
+            return true;
+
     return false;
+}
+
+/** What the sequencer calls a client; its number if it has gone meanwhile. */
+juce::String ClientName (snd_seq_t* handle, int client)
+{
+    snd_seq_client_info_t* info = nullptr;
+    snd_seq_client_info_alloca (&info);
+
+    if (snd_seq_get_any_client_info (handle, client, info) == 0)
+        return snd_seq_client_info_get_name (info);
+
+    return "client " + juce::String (client);
 }
 } // namespace
 
@@ -429,6 +449,32 @@ std::unique_ptr<MidiPlatform::Input> AlsaMidiPlatform::OpenInputDevice (int inde
     }
 
     return std::make_unique<AlsaInput> (handle, port, device, callback);
+}
+
+juce::StringArray AlsaMidiPlatform::GetOtherWriters (int outputIndex)
+{
+    const auto devices = ListDevices (false);
+    juce::StringArray names;
+
+    if (! juce::isPositiveAndBelow (outputIndex, devices.size()))
+        return names;
+
+    // Only a sound card's port refuses us beside another writer (see OpenOutputDevice).
+    const auto device = devices.getReference (outputIndex);
+    int rawDevice = 0, subdevice = 0;
+
+    if (device.card < 0 || ! IsRawMidiSubstream (device, rawDevice, subdevice))
+        return names;
+
+    auto* handle = mClient->GetHandle();
+    const juce::ScopedLock sl (mClient->mLock);
+
+    // Our outputs are ports of this client; our inputs only read.
+    for (const auto& writer : WritersTo (handle, device))
+        if (writer.client != mClient->GetId())
+            names.addIfNotAlreadyThere (ClientName (handle, writer.client));
+
+    return names;
 }
 
 std::unique_ptr<MidiPlatform::Output> AlsaMidiPlatform::OpenOutputDevice (int index)

@@ -38,6 +38,10 @@ public:
     std::unique_ptr<Input> OpenInputDevice (int index, InputCallback* callback) override;
     std::unique_ptr<Output> OpenOutputDevice (int index) override;
 
+    /** For a sound card's port: the clients other than ours connected to write to it, by the names
+        they gave the sequencer. */
+    juce::StringArray GetOtherWriters (int outputIndex) override;
+
     /** The name our sequencer clients go by: the application's name, or the product's. */
     static juce::String GetClientName();
 

@@ -211,6 +211,19 @@ MidiPlatform::SendResult MidiManager::ForEachOutput (const juce::String& name, c
     return sentSomewhere ? result : SendResult::Failed;
 }
 
+juce::StringArray MidiManager::GetOtherWriters (const juce::String& name) const
+{
+    const auto names = mPlatform->GetOutputDeviceNames();
+    juce::StringArray writers;
+
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            for (const auto& writer : mPlatform->GetOtherWriters (i))
+                writers.addIfNotAlreadyThere (writer);
+
+    return writers;
+}
+
 void MidiManager::addListener (Listener* listener)
 {
     const juce::ScopedLock sl (mListenerLock);

@@ -58,6 +58,10 @@ public:
         results combine as those of SendMidiMessage do. */
     MidiPlatform::SendResult HasMidiOutputDrained (const juce::String& name);
 
+    /** The other programs writing to the output devices of that name, which keep the platform from
+        sending to them; each named once. */
+    juce::StringArray GetOtherWriters (const juce::String& name) const;
+
     void addListener (Listener* listener);
 
     /** Once this returns, the listener is not being called and will not be called again. */

@@ -8,7 +8,7 @@
     The seam between the MIDI manager and the operating system's MIDI service.
 
     Everything above it addresses ports by name through MidiManager; only the implementations
-    (JUCE-backed, ALSA sequencer, virtual) know what lies beneath.
+    (JUCE-backed, ALSA sequencer, CoreMIDI, virtual) know what lies beneath.
 
     Delivery rules every implementation keeps:
     - an opened input delivers each complete message (a SysEx reassembled into one message) to its
@@ -72,7 +72,9 @@ public:
 
         /** Whether everything sent has left for the device, without waiting: Sent when it has,
             NotYet while some of it waits in a buffer of the platform's, Failed when the device
-            will not take it. */
+            will not take it. Where the platform gives no account of its buffers (CoreMIDI tells
+            nothing of a driver's), "drained" means only that every send has returned: Sent
+            while the device is there. */
         virtual SendResult HasDrained() { return SendResult::Sent; }
     };
 
@@ -89,6 +91,16 @@ public:
 
     /** Opens the output at a position of GetOutputDeviceNames(); null if it cannot be opened. */
     virtual std::unique_ptr<Output> OpenOutputDevice (int index) = 0;
+
+    /** The other programs that write to the device of the output at a position of
+        GetOutputDeviceNames(), by the names the platform knows them by, where the platform will not
+        send beside them (their bytes would go between ours): while there are any, that output
+        cannot be opened. None where the platform knows of no such thing. */
+    virtual juce::StringArray GetOtherWriters (int outputIndex)
+    {
+        juce::ignoreUnused (outputIndex);
+        return {};
+    }
 
     /** The platform the application uses on this system. */
     static std::unique_ptr<MidiPlatform> CreateDefault();

@@ -127,6 +127,19 @@ void VirtualMidiPlatform::SetOpenFails (const juce::String& name, bool fails)
         mFailingNames.removeString (name);
 }
 
+void VirtualMidiPlatform::SetOtherWriter (const juce::String& deviceName, const juce::String& programName, bool writing)
+{
+    const juce::ScopedLock sl (mLock);
+    auto writers = mOtherWriters[deviceName];
+
+    if (writing)
+        writers.addIfNotAlreadyThere (programName);
+    else
+        writers.removeString (programName);
+
+    mOtherWriters.set (deviceName, writers);
+}
+
 void VirtualMidiPlatform::HoldBackSends (const juce::String& name, int count)
 {
     const juce::ScopedLock sl (mLock);
@@ -305,9 +318,23 @@ std::unique_ptr<MidiPlatform::Output> VirtualMidiPlatform::OpenOutputDevice (int
     if (mFailingNames.contains (device.name))
         return nullptr;
 
+    if (mOtherWriters[device.name].size() > 0)
+        return nullptr;
+
     auto output = std::make_unique<VirtualOutput> (*this, device);
     mOpenOutputs.add (output.get());
     return output;
+}
+
+juce::StringArray VirtualMidiPlatform::GetOtherWriters (int outputIndex)
+{
+    const juce::ScopedLock sl (mLock);
+    const auto devices = DevicesOf (false);
+
+    if (! juce::isPositiveAndBelow (outputIndex, devices.size()))
+        return {};
+
+    return mOtherWriters[devices.getReference (outputIndex).name];
 }
 
 bool VirtualMidiPlatform::IsPresent (int deviceId) const

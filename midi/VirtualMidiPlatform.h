@@ -61,6 +61,11 @@ public:
     /** While set, opening an input or output of that name fails. */
     void SetOpenFails (const juce::String& name, bool fails);
 
+    /** While set, a program of that name writes to the output devices of that name, as another
+        program may to a sound card's port: opening such an output fails, and GetOtherWriters
+        names the program. */
+    void SetOtherWriter (const juce::String& deviceName, const juce::String& programName, bool writing);
+
     /** The next count sends to an output of that name find no room: they take nothing, are not
         recorded and answer NotYet, as a device that drains slowly makes them. */
     void HoldBackSends (const juce::String& name, int count);
@@ -95,6 +100,7 @@ public:
     juce::StringArray GetOutputDeviceNames() override;
     std::unique_ptr<Input> OpenInputDevice (int index, InputCallback* callback) override;
     std::unique_ptr<Output> OpenOutputDevice (int index) override;
+    juce::StringArray GetOtherWriters (int outputIndex) override;
 
 private:
     class VirtualInput;
@@ -117,6 +123,7 @@ private:
     juce::Array<PluggedDevice> mDevices;
     int mNextDeviceId = 1;
     juce::StringArray mFailingNames;
+    juce::HashMap<juce::String, juce::StringArray> mOtherWriters;
     juce::HashMap<juce::String, int> mHeldBackSends;
     juce::HashMap<juce::String, int> mHeldBackDrains;
     juce::StringArray mOpenAttempts;

@@ -47,6 +47,26 @@ const juce::String MainWindowComponent::smNoFirmwareText = JoinLines ({
     "cmake -S . -B build/real -DQV2_FIRMWARE_DIR=/path/to/images",
 });
 
+const juce::String MainWindowComponent::smOtherWritersTitle ("Device In Use By Another Program");
+
+juce::String MainWindowComponent::GetOtherWritersText (const juce::StringArray& programs)
+{
+    const bool one = programs.size() == 1;
+
+    return JoinLines ({
+        juce::String ("The firmware update has not started, and nothing has been sent to the device: ")
+            + (one ? "another program is" : "other programs are")
+            + " connected to send to the Velkor QorvanII, and "
+            + (one ? "its" : "their")
+            + " messages would go in between the firmware's.",
+        "Connected to the device: " + programs.joinIntoString (", "),
+        juce::String ("To free the device, close ")
+            + (one ? "that program, or disconnect it from the device in its patchbay"
+                   : "those programs, or disconnect them from the device in their patchbays")
+            + " or with aconnect -d (aconnect -l lists the connections). Then press Update Firmware again.",
+    });
+}
+
 //==============================================================================
 MainWindowComponent::AlertWindowCallback::AlertWindowCallback (MainWindowComponent* owner)
     : mOwner (owner)
@@ -439,7 +459,20 @@ void MainWindowComponent::buttonClicked (juce::Button* button)
                                                                nullptr,
                                                                nullptr);
 
-    if (confirmed)
+    // Another program's bytes would go between ours: the platform would not send, and the user
+    // learns why before anything goes out. Dismissing the box resets, as after an update.
+    const auto otherWriters = confirmed ? mController->GetOtherProgramsWritingToDevice() : juce::StringArray();
+
+    if (! otherWriters.isEmpty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::AlertWindow::WarningIcon,
+                                                smOtherWritersTitle,
+                                                GetOtherWritersText (otherWriters),
+                                                "OK",
+                                                nullptr,
+                                                new AlertWindowCallback (this));
+    }
+    else if (confirmed)
     {
         if (brisenMode)
             mController->PerofrmBrisenModeUpdate();

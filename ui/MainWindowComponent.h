@@ -45,6 +45,11 @@ public:
     static const juce::String smNoFirmwareTitle;
     static const juce::String smNoFirmwareText;
 
+    /** What OK on the instructions shows, in place of an update, while another program writes to
+        the device: its text names those programs. */
+    static const juce::String smOtherWritersTitle;
+    static juce::String GetOtherWritersText (const juce::StringArray& programs);
+
     explicit MainWindowComponent (Controller* controller);
     ~MainWindowComponent() override;
 

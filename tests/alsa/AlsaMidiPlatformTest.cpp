@@ -1,13 +1,16 @@
 #include "midi/AlsaMidiPlatform.h"
 #include "midi/AlsaEventSender.h"
 
+#include "tests/midi/InputCollector.h"
+#include "tests/midi/LockWaitingCallback.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <poll.h>
 
-#include <atomic>
 #include <iostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,7 +24,7 @@ using Bytes = std::vector<juce::uint8>;
 class DeviceClient
 {
 public:
-    explicit DeviceClient (std::initializer_list<const char*> portNames)
+    explicit DeviceClient (std::initializer_list<const char*> portNames, const char* clientName = "Test device")
     {
         if (snd_seq_open (&mHandle, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) != 0)
         {
@@ -29,7 +32,7 @@ public:
             return;
         }
 
-        snd_seq_set_client_name (mHandle, "Test device");
+        snd_seq_set_client_name (mHandle, clientName);
         snd_seq_set_client_pool_input (mHandle, 2000);
 
         for (auto* name : portNames)
@@ -106,39 +109,6 @@ private:
     std::vector<int> mPorts;
 };
 
-/** Keeps what an input delivers. */
-class Collector : public MidiPlatform::InputCallback
-{
-public:
-    void handleIncomingMidiMessage (MidiPlatform::Input*, const juce::MidiMessage& message) override
-    {
-        const juce::ScopedLock sl (mLock);
-        mMessages.emplace_back (message.getRawData(), message.getRawData() + message.getRawDataSize());
-    }
-
-    std::vector<Bytes> WaitFor (size_t count, int timeoutMs = 5000)
-    {
-        for (int waited = 0; waited < timeoutMs; waited += 5)
-        {
-            {
-                const juce::ScopedLock sl (mLock);
-
-                if (mMessages.size() >= count)
-                    return mMessages;
-            }
-
-            juce::Thread::sleep (5);
-        }
-
-        const juce::ScopedLock sl (mLock);
-        return mMessages;
-    }
-
-private:
-    juce::CriticalSection mLock;
-    std::vector<Bytes> mMessages;
-};
-
 Bytes MakeSysex (size_t size)
 {
     Bytes bytes (size);
@@ -164,6 +134,12 @@ std::vector<Bytes> Cut (const Bytes& bytes, size_t pieceSize)
 int IndexOf (const juce::StringArray& names, const juce::String& name)
 {
     return names.indexOf (name);
+}
+
+/** The other writers the platform names for an output, as one line. */
+std::string OtherWriters (AlsaMidiPlatform& platform, int index)
+{
+    return platform.GetOtherWriters (index).joinIntoString (", ").toStdString();
 }
 
 #define QV2_NEEDS_SEQUENCER(platform)                       \
@@ -260,7 +236,7 @@ TEST (AlsaMidiPlatform, InputJoinsSplitSysexAndSkipsWhatIsNoMidi)
     QV2_NEEDS_SEQUENCER (platform)
 
     DeviceClient device ({ "Qorvan mkII Control" });
-    Collector collector;
+    InputCollector collector;
     auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Control"), &collector);
     ASSERT_NE (input, nullptr);
     input->Start();
@@ -294,7 +270,7 @@ TEST (AlsaMidiPlatform, InputJoinsWhatTheKernelSplitsFromARawMidiDevice)
     const auto cardAndDevice = names[index].fromFirstOccurrenceOf ("VirMIDI ", false, false);
     const auto hardwareName = "hw:" + cardAndDevice.upToFirstOccurrenceOf ("-", false, false) + "," + cardAndDevice.fromFirstOccurrenceOf ("-", false, false);
 
-    Collector collector;
+    InputCollector collector;
     auto input = platform.OpenInputDevice (index, &collector);
     ASSERT_NE (input, nullptr);
     input->Start();
@@ -350,7 +326,7 @@ TEST (AlsaMidiPlatform, VanishedDeviceFailsSendsAndLeavesPortsClosable)
     QV2_NEEDS_SEQUENCER (platform)
 
     auto device = std::make_unique<DeviceClient> (std::initializer_list<const char*> { "Qorvan mkII Graphics" });
-    Collector collector;
+    InputCollector collector;
     auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Graphics"));
     auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Graphics"), &collector);
     ASSERT_NE (output, nullptr);
@@ -371,26 +347,30 @@ TEST (AlsaMidiPlatform, VanishedDeviceFailsSendsAndLeavesPortsClosable)
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
 }
 
+TEST (AlsaMidiPlatform, AnotherWriterToASoftwareDeviceNeitherFailsTheOpenNorIsNamed)
+{
+    AlsaMidiPlatform platform;
+    QV2_NEEDS_SEQUENCER (platform)
+
+    // A software device gets each sender's events as they are; a card's port is the one whose byte
+    // stream and room another writer would share.
+    DeviceClient device ({ "Qorvan mkII Control" });
+    DeviceClient other ({ "Other" }, "PipeWire-RT-Event");
+    const auto index = IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Control");
+    ASSERT_GE (index, 0);
+    ASSERT_EQ (snd_seq_connect_to (other.GetHandle(), 0, snd_seq_client_id (device.GetHandle()), 0), 0);
+
+    EXPECT_EQ (OtherWriters (platform, index), "");
+    EXPECT_NE (platform.OpenOutputDevice (index), nullptr);
+}
+
 TEST (AlsaMidiPlatform, StopAbortsADeliveryWaitingForTheMessageThread)
 {
     AlsaMidiPlatform platform;
     QV2_NEEDS_SEQUENCER (platform)
 
-    struct LockingCallback : public MidiPlatform::InputCallback
-    {
-        void handleIncomingMidiMessage (MidiPlatform::Input*, const juce::MidiMessage&) override
-        {
-            waiting = true;
-            const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-            gotLock = lock.lockWasGained();
-            waiting = false;
-        }
-
-        std::atomic<bool> waiting { false }, gotLock { false };
-    };
-
     DeviceClient device ({ "Qorvan mkII Audio" });
-    LockingCallback callback;
+    LockWaitingCallback callback;
     auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Audio"), &callback);
     ASSERT_NE (input, nullptr);
     input->Start();
@@ -398,13 +378,10 @@ TEST (AlsaMidiPlatform, StopAbortsADeliveryWaitingForTheMessageThread)
     // This test holds the message thread, so the delivery waits for the lock until Stop.
     ASSERT_TRUE (device.Send (0, { MakeSysex (35) }));
 
-    for (int i = 0; i < 500 && ! callback.waiting; ++i)
-        juce::Thread::sleep (10);
-
-    ASSERT_TRUE (callback.waiting);
+    ASSERT_TRUE (callback.WaitUntilWaiting());
     input->Stop();
-    EXPECT_FALSE (callback.waiting);
-    EXPECT_FALSE (callback.gotLock);
+    EXPECT_FALSE (callback.IsWaiting());
+    EXPECT_FALSE (callback.GotLock());
 
     // And it starts again.
     input->Start();
@@ -452,7 +429,7 @@ bool FindCardPort (const char* name, snd_seq_addr_t& address)
 } // namespace
 
 // Needs the emulated device on the kernel's USB bus, as the real-kernel test puts it there.
-TEST (AlsaCardPort, AnotherWriterFailsTheOpenAndPiecesGoOutWhole)
+TEST (AlsaCardPort, AnotherWriterIsNamedAndFailsTheOpenAndPiecesGoOutWhole)
 {
     AlsaMidiPlatform platform;
     QV2_NEEDS_SEQUENCER (platform)
@@ -465,15 +442,39 @@ TEST (AlsaCardPort, AnotherWriterFailsTheOpenAndPiecesGoOutWhole)
     const auto index = IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio");
     ASSERT_GE (index, 0);
 
-    // Another program writes to the device's port: its bytes would go between ours.
+    // Someone listening to the device is not writing to it.
+    DeviceClient listener ({ "Monitor" }, "Listener");
+    ASSERT_TRUE (listener.ListenTo (audio.client, audio.port));
+    EXPECT_EQ (OtherWriters (platform, index), "");
+
+    // Another program writes to the device's port, as a desktop's MIDI bridge does: its bytes would
+    // go between ours, so the port is not opened, and the program is named.
+    std::unique_ptr<MidiPlatform::Output> output;
+
     {
-        DeviceClient other ({ "Other program" });
-        ASSERT_EQ (snd_seq_connect_to (other.GetHandle(), 0, audio.client, audio.port), 0);
+        DeviceClient bridge ({ "Midi-Bridge" }, "PipeWire-RT-Event");
+        ASSERT_EQ (snd_seq_connect_to (bridge.GetHandle(), 0, audio.client, audio.port), 0);
+        EXPECT_EQ (OtherWriters (platform, index), "PipeWire-RT-Event");
         EXPECT_EQ (platform.OpenOutputDevice (index), nullptr);
+
+        // Disconnected (as with aconnect -d), though still running, it is named no more.
+        ASSERT_EQ (snd_seq_disconnect_to (bridge.GetHandle(), 0, audio.client, audio.port), 0);
+        EXPECT_EQ (OtherWriters (platform, index), "");
+        output = platform.OpenOutputDevice (index);
     }
 
-    auto output = platform.OpenOutputDevice (index);
+    // Our own output writes to the port too, and is ours.
     ASSERT_NE (output, nullptr);
+    EXPECT_EQ (OtherWriters (platform, index), "");
+
+    // One that connects while ours is open is named as well.
+    {
+        DeviceClient bridge ({ "Midi-Bridge" }, "PipeWire-RT-Event");
+        ASSERT_EQ (snd_seq_connect_to (bridge.GetHandle(), 0, audio.client, audio.port), 0);
+        EXPECT_EQ (OtherWriters (platform, index), "PipeWire-RT-Event");
+    }
+
+    EXPECT_EQ (OtherWriters (platform, index), "");
 
     const Bytes request { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
     EXPECT_EQ (output->SendMessageNow (juce::MidiMessage (request.data(), (int) request.size())), MidiPlatform::SendResult::Sent);

@@ -1,12 +1,12 @@
 // Arbitrary sequencer events as a port of the ALSA platform receives them, joined into messages by
-// the input's assembler. Nothing may crash, every SysEx handed on must be one a receiver can
-// trust (F0 first, data bytes only, F7 last if at all), and a SysEx that arrives whole, however
+// the input's assembler. Nothing may crash, every message handed on must be one a receiver can
+// trust (a SysEx: F0 first, data bytes only, F7 last if at all; any other: one whole message), and a SysEx that arrives whole, however
 // the kernel cut it into events, must come out as exactly that one message.
 
 #include "midi/AlsaEventAssembler.h"
+#include "tests/fuzz/FuzzChecks.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace
@@ -22,28 +22,6 @@ enum Kind
     Lost,
     NumKinds
 };
-
-void Check (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
-void CheckMessages (const juce::Array<juce::MidiMessage>& messages)
-{
-    for (const auto& message : messages)
-    {
-        const auto* data = message.getRawData();
-        const auto size = message.getRawDataSize();
-        Check (size > 0);
-
-        if (data[0] != 0xf0)
-            continue;
-
-        for (int i = 1; i < size; ++i)
-            Check (data[i] < 0x80 || (i == size - 1 && data[i] == 0xf7));
-    }
-}
 
 snd_seq_event_t SysexEvent (std::vector<juce::uint8>& bytes)
 {
@@ -61,12 +39,7 @@ void WholeSysex (const std::uint8_t* data, size_t size)
     if (size < 2)
         return;
 
-    std::vector<juce::uint8> sysex { 0xf0 };
-
-    for (size_t i = 1; i < size; ++i)
-        sysex.push_back (data[i] & 0x7f);
-
-    sysex.push_back (0xf7);
+    const auto sysex = MakeWholeSysex (data, size);
 
     AlsaEventAssembler assembler;
     juce::Array<juce::MidiMessage> messages;
@@ -82,9 +55,7 @@ void WholeSysex (const std::uint8_t* data, size_t size)
         offset += length;
     }
 
-    Check (messages.size() == 1);
-    Check (messages[0].getRawDataSize() == (int) sysex.size());
-    Check (std::equal (sysex.begin(), sysex.end(), messages[0].getRawData()));
+    CheckOneMessage (messages, sysex);
 }
 
 void AnyEvents (const std::uint8_t* data, size_t size)

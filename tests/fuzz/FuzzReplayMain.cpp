@@ -1,12 +1,11 @@
 // Runs the fuzz target over the files of the given folders: the seed corpus in every test run, and
-// any input a fuzzing run found, without a fuzzing engine.
+// any input a fuzzing run found, without a fuzzing engine. JUCE walks the folders: the standard
+// library's filesystem needs macOS 10.15, newer than the oldest system the program builds for.
+
+#include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
@@ -16,14 +15,13 @@ int main (int argc, char** argv)
 
     for (int i = 1; i < argc; ++i)
     {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator (argv[i]))
-        {
-            if (! entry.is_regular_file())
-                continue;
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]);
 
-            std::ifstream file (entry.path(), std::ios::binary);
-            const std::vector<std::uint8_t> bytes ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
-            LLVMFuzzerTestOneInput (bytes.data(), bytes.size());
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+        {
+            juce::MemoryBlock bytes;
+            entry.getFile().loadFileAsData (bytes);
+            LLVMFuzzerTestOneInput (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
             ++inputs;
         }
     }

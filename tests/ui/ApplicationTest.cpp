@@ -164,6 +164,9 @@ TEST (Application, EmulatedEditionSaysSoAndPlugsTheDeviceInAMomentAfterStart)
 
 TEST (Application, OnlyABuildWithTheDeviceFirmwareShowsTheInstructionsAndSends)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     struct Case
     {
         bool carriesDeviceFirmware;
@@ -219,6 +222,9 @@ TEST (Application, OnlyABuildWithTheDeviceFirmwareShowsTheInstructionsAndSends)
 
 TEST (Application, AClickOnUpdateFirmwareAtOnceAfterTheWindowIsMappedOpensTheInstructions)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     if (! XServer::HaveDisplay())
         GTEST_SKIP() << "needs an X display";
 
@@ -240,6 +246,9 @@ TEST (Application, AClickOnUpdateFirmwareAtOnceAfterTheWindowIsMappedOpensTheIns
 
 TEST (Application, QuitWithoutAnUpdateEndsAtOnce)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
     EXPECT_EXIT (
@@ -258,12 +267,18 @@ TEST (Application, QuitWithoutAnUpdateEndsAtOnce)
 
 TEST (Application, QuitDuringAnUpdateAsksAndYesQuits)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (QuitDuringUpdate ("Yes"), ::testing::ExitedWithCode (1), "");
 }
 
 TEST (Application, QuitDuringAnUpdateAsksAndCancelGoesOn)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     StartedApplication started;
     ASSERT_TRUE (started.WaitForDevice());
     started.app->GetController()->PerformRegularUpdate();
@@ -378,6 +393,9 @@ void BrisenUpdateFromStartToFinish()
 
 TEST (EmulatedEdition, BrisenUpdateFromStartToFinish)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     PrivateDisplay display;
 
     if (! display.IsRunning())

@@ -30,6 +30,9 @@ void Click (UpdateRig& rig) { rig.GetUpdateButton().triggerClick(); }
 
 TEST (MainWindowDialogs, InstructionDialogStartsTheChosenUpdateOrResets)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     struct Case
     {
         bool brisen;
@@ -125,6 +128,9 @@ TEST (MainWindowDialogs, InstructionDialogStartsTheChosenUpdateOrResets)
 
 TEST (MainWindowDialogs, TheBrisenKeyCountsOnlyAsTheLastKeyAndOnlyWhileHeld)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     if (! XServer::HaveDisplay())
         GTEST_SKIP() << "needs an X display";
 
@@ -187,6 +193,9 @@ TEST (MainWindowDialogs, TheBrisenKeyCountsOnlyAsTheLastKeyAndOnlyWhileHeld)
 
 TEST (MainWindowDialogs, OneAbortBoxPerAbortAndItsDismissalResets)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     UpdateRig rig (false);
     bool holdBoxes = true;
     DialogDriver driver ([&] (const DialogDriver::Seen&)
@@ -235,6 +244,9 @@ TEST (MainWindowDialogs, OneAbortBoxPerAbortAndItsDismissalResets)
 
 TEST (MainWindowDialogs, CompletionBoxOncePerFullProgressAndItClearsTheAbortFlag)
 {
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
     UpdateRig rig;
     juce::String press;
     DialogDriver driver ([&] (const DialogDriver::Seen& seen)
@@ -264,4 +276,84 @@ TEST (MainWindowDialogs, CompletionBoxOncePerFullProgressAndItClearsTheAbortFlag
     press = {};
     rig.mComponent->UpdateStatusChanged (Controller::ControlFirmware, Controller::Aborted);
     EXPECT_EQ (DialogDriver::CountAlerts (smAbortTitle), 2);
+}
+
+TEST (MainWindowDialogs, AnotherProgramWritingToTheDeviceIsNamedAndNothingGoesOut)
+{
+    if (! DialogDriver::FindsTheProgramsBoxes())
+        GTEST_SKIP() << DialogDriver::smWhyNotHere;
+
+    UpdateRig rig;
+    DialogDriver driver ([] (const DialogDriver::Seen&)
+                         { return juce::String ("OK"); });
+
+    const auto onlyIdentityRequests = [&rig]
+    { return rig.CountIdentityRequests() == (int) rig.GetPlatform().GetSentMessages().size(); };
+
+    struct Case
+    {
+        std::vector<std::pair<const char*, const char*>> writers; // port, program
+        const char* named;
+    };
+
+    // A program that writes to several ports is named once, in the order of the images' ports.
+    const Case cases[] = {
+        { { { "Qorvan mkII Audio", "PipeWire-RT-Event" } }, "PipeWire-RT-Event" },
+        { { { "Qorvan mkII Control", "a2jmidid" }, { "Qorvan mkII Graphics", "PipeWire-RT-Event" }, { "Qorvan mkII Audio", "PipeWire-RT-Event" } },
+          "PipeWire-RT-Event, a2jmidid" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.named);
+
+        for (const auto& [port, program] : c.writers)
+            rig.GetPlatform().SetOtherWriter (port, program, true);
+
+        ASSERT_TRUE (UpdateRig::RunUntil ([&]
+                                          { return rig.CountIdentityRequests() >= 6; }));
+        rig.mLog.Clear();
+        const auto seenBefore = driver.GetSeen().size();
+        Click (rig);
+
+        // The instructions, then the box, and back as after a dismissed box: no update, the button
+        // enabled, the statuses untouched, the version search resumed.
+        ASSERT_TRUE (UpdateRig::RunUntil ([&]
+                                          { return driver.GetSeen().size() == seenBefore + 2 && DialogDriver::FindTopAlert() == nullptr
+                                                   && LogHas (rig, "Progress 0"); }));
+        const auto box = driver.GetSeen().back();
+        EXPECT_EQ (box.title, "Device In Use By Another Program");
+        EXPECT_EQ (box.buttons, juce::StringArray ("OK"));
+        EXPECT_EQ (box.message.fromFirstOccurrenceOf ("\r\n", false, false).upToFirstOccurrenceOf ("\r\n", false, false),
+                   "Connected to the device: " + juce::String (c.named));
+
+        if (c.writers.size() == 1)
+        {
+            EXPECT_EQ (box.message, "The firmware update has not started, and nothing has been sent to the device: another program is connected to send to the Velkor QorvanII, and its messages would go in between the firmware's.\r\n"
+                                    "Connected to the device: PipeWire-RT-Event\r\n"
+                                    "To free the device, close that program, or disconnect it from the device in its patchbay or with aconnect -d (aconnect -l lists the connections). Then press Update Firmware again.");
+        }
+
+        EXPECT_EQ (rig.mLog.Lines(), juce::StringArray ("Sending false", "Progress 0"));
+        EXPECT_TRUE (rig.GetUpdateButton().isEnabled());
+        EXPECT_FALSE (rig.mController->IsUpdateInProgress());
+
+        const int before = rig.CountIdentityRequests();
+        EXPECT_TRUE (UpdateRig::RunUntil ([&]
+                                          { return rig.CountIdentityRequests() > before; }));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_TRUE (onlyIdentityRequests());
+
+        for (const auto& [port, program] : c.writers)
+            rig.GetPlatform().SetOtherWriter (port, program, false);
+    }
+
+    // With them gone, OK starts the update.
+    rig.mLog.Clear();
+    Click (rig);
+    ASSERT_TRUE (UpdateRig::RunUntil ([&]
+                                      { return driver.GetSeen().back().title == smCompleteTitle; }));
+    EXPECT_EQ (rig.mLog.Lines()[0], "AudioFirmware Waiting");
+    EXPECT_TRUE (LogHas (rig, "Progress 1"));
+    EXPECT_FALSE (onlyIdentityRequests());
 }

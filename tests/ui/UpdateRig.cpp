@@ -87,6 +87,18 @@ int DialogDriver::CountAlerts (const juce::String& title)
     return n;
 }
 
+bool DialogDriver::FindsTheProgramsBoxes()
+{
+#if JUCE_MAC
+    return false;
+#else
+    return true;
+#endif
+}
+
+const char* const DialogDriver::smWhyNotHere = "on macOS the program's alert boxes are the system's own, which this test's "
+                                               "driver (it finds and presses JUCE's AlertWindow) cannot see";
+
 void DialogDriver::timerCallback()
 {
     auto* alert = FindTopAlert();

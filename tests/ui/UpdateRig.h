@@ -56,6 +56,11 @@ public:
     static juce::AlertWindow* FindTopAlert();
     static int CountAlerts (const juce::String& title);
 
+    /** Whether the boxes the program shows on this system are JUCE's own AlertWindow, which this
+        driver finds and presses. Not on macOS: there the program shows the system's own boxes. */
+    static bool FindsTheProgramsBoxes();
+    static const char* const smWhyNotHere;
+
 private:
     void timerCallback() override;
 

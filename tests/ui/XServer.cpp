@@ -1,10 +1,13 @@
 #include "tests/ui/XServer.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#if JUCE_LINUX
+    #include <X11/Xlib.h>
+    #include <X11/Xutil.h>
+#endif
 
 namespace XServer
 {
+#if JUCE_LINUX
 bool HaveDisplay()
 {
     auto* display = XOpenDisplay (nullptr);
@@ -105,4 +108,22 @@ void SendClick (juce::Component& onDesktop, juce::Point<int> position)
 
     XCloseDisplay (display);
 }
+#else
+// No X server (macOS): there is nothing to send events to, and the tests that need it skip.
+bool HaveDisplay() { return false; }
+
+void QuietErrors() {}
+
+void PutOnDesktop (juce::Component& component)
+{
+    component.addToDesktop (0);
+    component.setVisible (true);
+}
+
+void SendKey (juce::Component&, char, bool, bool) { jassertfalse; }
+
+bool IsMapped (juce::Component&) { return false; }
+
+void SendClick (juce::Component&, juce::Point<int>) { jassertfalse; }
+#endif
 } // namespace XServer

@@ -2,7 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The X server under the tests (the suite runs under Xvfb). */
+/** The X server under the tests (the suite runs under Xvfb). macOS has none: there HaveDisplay says
+    false and the tests that send events skip. */
 namespace XServer
 {
 /** Whether there is an X display to talk to. */

@@ -2,23 +2,15 @@
 //
 //   qv2-alsa-emulator [--witness "PORT,PORT,PORT"]
 //
-// Creates the device's three ports, runs the device model on them and says "ready". Then it takes
-// one command a line on standard input, and answers each with "ok" (or "error: ..."):
-//   clear                forget what the ports took so far
-//   unplug PORT PIECES   take the whole device away once port 0, 1 or 2 (control, audio, graphics)
-//                        has taken so many more pieces
-//   report DIR           once the ports have been quiet for a moment, write DIR/report.json (per
-//                        port: images verified, the pieces' sizes and arrival times, problems) and
-//                        DIR/PORT.bin (the bytes each port took)
-//   quit                 (or the end of the input) close the client and leave
+// Creates the device's three ports, runs the device model on them and takes the commands that
+// EmulatorCommands describes (clear, unplug, report, quit).
 // --witness (or QV2_ALSA_WITNESS) names, for the control, audio and graphics ports in this order,
 // another client's port that every writer to ours is connected to as well.
 
 #include "tools/alsa-emulator/AlsaQorvanClient.h"
-#include "tools/emulator/EmulatorReport.h"
+#include "tools/emulator/EmulatorCommands.h"
 
 #include <iostream>
-#include <string>
 
 int main (int argc, char** argv)
 {
@@ -53,42 +45,11 @@ int main (int argc, char** argv)
     }
 
     client.Start();
-    std::cout << "ready" << std::endl;
-
-    for (std::string line; std::getline (std::cin, line);)
-    {
-        const auto words = juce::StringArray::fromTokens (juce::String (line), " ", "");
-        const auto command = words[0];
-
-        if (command == "quit")
-            break;
-
-        if (command == "clear")
-        {
-            device.ClearRecords();
-            std::cout << "ok" << std::endl;
-        }
-        else if (command == "unplug" && words.size() == 3 && juce::isPositiveAndBelow (words[1].getIntValue(), EmulatedQorvan::smNumProcessors))
-        {
-            device.UnplugAfterPieces ((EmulatedQorvan::Processor) words[1].getIntValue(), words[2].getIntValue(), true);
-            std::cout << "ok" << std::endl;
-        }
-        else if (command == "report" && words.size() >= 2)
-        {
-            const auto written = EmulatorReport::Write (device,
-                                                        juce::File (juce::String (line).fromFirstOccurrenceOf (" ", false, false)),
-                                                        [&client] (EmulatedQorvan::Processor port, juce::DynamicObject& details)
-                                                        {
-                                                            details.setProperty ("plugged", client.IsPlugged (port));
-                                                            details.setProperty ("witness_connections", client.GetNumWitnessConnections (port));
-                                                        });
-            std::cout << (written ? "ok" : "error: cannot write the report") << std::endl;
-        }
-        else
-        {
-            std::cout << "error: unknown command " << juce::String (line).quoted() << std::endl;
-        }
-    }
-
+    EmulatorCommands::Run (device,
+                           [&client] (EmulatedQorvan::Processor port, juce::DynamicObject& details)
+                           {
+                               details.setProperty ("plugged", client.IsPlugged (port));
+                               details.setProperty ("witness_connections", client.GetNumWitnessConnections (port));
+                           });
     return 0;
 }

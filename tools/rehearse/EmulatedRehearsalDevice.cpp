@@ -47,24 +47,29 @@ void EmulatedRehearsalDevice::ClearRecords()
 
 RehearsalDevice::PortRecord EmulatedRehearsalDevice::GetRecord (const juce::String& portName)
 {
+    return RecordOf (mDevice, portName);
+}
+
+RehearsalDevice::PortRecord EmulatedRehearsalDevice::RecordOf (const EmulatedQorvan& device, const juce::String& portName)
+{
     PortRecord record;
     EmulatedQorvan::Processor processor;
 
     if (! FindProcessor (portName, processor))
         return record;
 
-    record.bytes = mDevice.GetBytesReceived (processor);
-    record.imagesVerified = mDevice.GetNumImagesVerified (processor);
+    record.bytes = device.GetBytesReceived (processor);
+    record.imagesVerified = device.GetNumImagesVerified (processor);
 
-    for (const auto& piece : mDevice.GetPieces (processor))
+    for (const auto& piece : device.GetPieces (processor))
         record.pieces.push_back ({ piece.size, piece.timeMs });
 
-    for (const auto& image : mDevice.GetImages (processor))
+    for (const auto& image : device.GetImages (processor))
         if (! image.verified)
             record.problems.add ("image of kind " + juce::String (image.kind) + " at byte " + juce::String (image.offset) + " not verified"
                                  + (image.problem.isNotEmpty() ? ": " + image.problem : juce::String()));
 
-    for (const auto& fault : mDevice.GetErrors())
+    for (const auto& fault : device.GetErrors())
         if (fault.port == processor)
             record.problems.add (fault.what + " at byte " + juce::String (fault.offset));
 

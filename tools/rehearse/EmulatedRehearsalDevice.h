@@ -19,9 +19,11 @@ public:
     void ClearRecords() override;
     PortRecord GetRecord (const juce::String& portName) override;
 
-private:
+    /** What the model's port of that name took and found. */
+    static PortRecord RecordOf (const EmulatedQorvan& device, const juce::String& portName);
     static bool FindProcessor (const juce::String& portName, EmulatedQorvan::Processor& processor);
 
+private:
     EmulatedQorvan mDevice;
     VirtualMidiPlatform* mPlatform = nullptr;
     std::unique_ptr<VirtualQorvanConnection> mConnection;

@@ -104,6 +104,9 @@ int Rehearsal::Run()
     summary->setProperty ("outcome", "aborted");
     summary->setProperty ("platform", mOptions.platform);
 
+    if (mOptions.platform == "coremidi")
+        summary->setProperty ("coremidi_call", mOptions.coremidiCall);
+
     const auto finish = [&] (const juce::String& outcome, const juce::String& error)
     {
         summary->setProperty ("outcome", outcome);
@@ -122,7 +125,7 @@ int Rehearsal::Run()
         return 2;
     }
 
-    mDevice = RehearsalDevice::Create (mOptions.platform, error);
+    mDevice = RehearsalDevice::Create (mOptions, error);
 
     if (mDevice == nullptr)
     {
@@ -327,6 +330,9 @@ bool Rehearsal::Capture (const std::map<juce::String, RehearsalDevice::PortRecor
             csv << portNames[i] << "," << (int) p << "," << record.pieces[p].size << ","
                 << juce::String (record.pieces[p].timeMs - mStartMs, 3) << "\n";
     }
+
+    if (! mDevice->CaptureHanded (directory, error))
+        return false;
 
     const auto table = directory.getChildFile ("pieces.csv");
 

@@ -1,15 +1,21 @@
 #include "RehearsalDevice.h"
 
+#include "CoreMidiRehearsalDevice.h"
 #include "EmulatedRehearsalDevice.h"
 
 #if JUCE_LINUX
     #include "AlsaRehearsalDevice.h"
 #endif
 
-std::unique_ptr<RehearsalDevice> RehearsalDevice::Create (const juce::String& platformName, juce::String& error)
+std::unique_ptr<RehearsalDevice> RehearsalDevice::Create (const RehearsalOptions& options, juce::String& error)
 {
+    const auto& platformName = options.platform;
+
     if (platformName == "virtual")
         return std::make_unique<EmulatedRehearsalDevice>();
+
+    if (platformName == "coremidi")
+        return std::make_unique<CoreMidiRehearsalDevice> (options.coremidiCall == "packets");
 
 #if JUCE_LINUX
     if (platformName == "alsa" || platformName == "juce")

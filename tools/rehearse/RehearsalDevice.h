@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RehearsalOptions.h"
 #include "midi/MidiPlatform.h"
 
 #include <memory>
@@ -65,7 +66,16 @@ public:
         return false;
     }
 
-    /** The device side for a platform name: "virtual", or "alsa" (a sequencer client) or "usb"
+    /** Writes to the folder, per port, what the platform handed to the system, where the device
+        side can see it; false with error set when a file cannot be written. */
+    virtual bool CaptureHanded (const juce::File& directory, juce::String& error)
+    {
+        juce::ignoreUnused (directory, error);
+        return true;
+    }
+
+    /** The device side for the options' platform: "virtual", "coremidi" (a CoreMIDI client, with
+        the CoreMIDI stand-in where there is no CoreMIDI), or "alsa" (a sequencer client) or "usb"
         (a USB device) on Linux; null with error set for any other. */
-    static std::unique_ptr<RehearsalDevice> Create (const juce::String& platformName, juce::String& error);
+    static std::unique_ptr<RehearsalDevice> Create (const RehearsalOptions& options, juce::String& error);
 };

@@ -2,8 +2,8 @@
 
 juce::String RehearsalOptions::GetUsage()
 {
-    return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|alsa|juce|usb]"
-           " [--device-command COMMAND]... [--replug]";
+    return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|coremidi|alsa|juce|usb]"
+           " [--coremidi-call events|packets] [--device-command COMMAND]... [--replug]";
 }
 
 bool RehearsalOptions::Parse (const juce::StringArray& arguments, juce::String& error)
@@ -42,6 +42,16 @@ bool RehearsalOptions::Parse (const juce::StringArray& arguments, juce::String& 
         else if (argument == "--platform")
         {
             platform = value;
+        }
+        else if (argument == "--coremidi-call")
+        {
+            if (value != "events" && value != "packets")
+            {
+                error = "--coremidi-call is events or packets, not " + value.quoted();
+                return false;
+            }
+
+            coremidiCall = value;
         }
         else if (argument == "--device-command")
         {

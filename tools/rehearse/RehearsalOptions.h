@@ -8,8 +8,12 @@ struct RehearsalOptions
     /** "regular" or "brisen". */
     juce::String mode = "regular";
 
-    /** Where the device side lives: "virtual" (in this process), "alsa" or "usb". */
+    /** Where the device side lives: "virtual" (in this process), "coremidi", "alsa" or "usb". */
     juce::String platform = "virtual";
+
+    /** The CoreMIDI call for sending: "events" (MIDISendEventList where the system has it) or
+        "packets" (MIDISend, as on systems before macOS 11). */
+    juce::String coremidiCall = "events";
 
     /** Folder for the captured bytes; empty for none. */
     juce::String captureDirectory;

@@ -1,0 +1,401 @@
+#include "midi/CoreMidiPlatform.h"
+
+#include "midi/CoreMidiApi.h"
+#include "midi/CoreMidiEndpointName.h"
+#include "midi/CoreMidiInputJoiner.h"
+#include "midi/CoreMidiPacketListBuilder.h"
+#include "midi/CoreMidiSysexPacker.h"
+#include "midi/MidiDeliveryQueue.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+/** A CFString of ours, released when it goes. */
+struct OwnedString
+{
+    CFStringRef ref = nullptr;
+
+    ~OwnedString()
+    {
+        if (ref != nullptr)
+            CFRelease (ref);
+    }
+};
+
+juce::String ToString (CFStringRef string)
+{
+    if (string == nullptr)
+        return {};
+
+    const auto size = CFStringGetMaximumSizeForEncoding (CFStringGetLength (string), kCFStringEncodingUTF8) + 1;
+    juce::HeapBlock<char> buffer ((size_t) size, true);
+    return CFStringGetCString (string, buffer, size, kCFStringEncodingUTF8) ? juce::String::fromUTF8 (buffer) : juce::String();
+}
+
+juce::String GetName (MIDIObjectRef object)
+{
+    OwnedString name;
+    return object != 0 && MIDIObjectGetStringProperty (object, kMIDIPropertyName, &name.ref) == noErr ? ToString (name.ref) : juce::String();
+}
+
+juce::String NameOf (MIDIEndpointRef endpoint)
+{
+    MIDIEntityRef entity = 0;
+    MIDIDeviceRef device = 0;
+    const bool hasEntity = MIDIEndpointGetEntity (endpoint, &entity) == noErr && entity != 0;
+
+    if (hasEntity)
+        MIDIEntityGetDevice (entity, &device);
+
+    return CoreMidiEndpointName::Compose (GetName (device), GetName (entity), GetName (endpoint), hasEntity);
+}
+
+/** An endpoint without the property is online; one that has gone is not. */
+bool IsOnline (MIDIEndpointRef endpoint)
+{
+    SInt32 offline = 0;
+    const auto status = MIDIObjectGetIntegerProperty (endpoint, kMIDIPropertyOffline, &offline);
+    return status == kMIDIUnknownProperty || (status == noErr && offline == 0);
+}
+
+std::vector<MIDIEndpointRef> ListEndpoints (bool sources)
+{
+    std::vector<MIDIEndpointRef> endpoints;
+    const auto count = sources ? MIDIGetNumberOfSources() : MIDIGetNumberOfDestinations();
+
+    for (ItemCount i = 0; i < count; ++i)
+        if (const auto endpoint = sources ? MIDIGetSource (i) : MIDIGetDestination (i); endpoint != 0 && IsOnline (endpoint))
+            endpoints.push_back (endpoint);
+
+    return endpoints;
+}
+
+bool IsPresent (MIDIEndpointRef endpoint, bool source)
+{
+    const auto endpoints = ListEndpoints (source);
+    return std::find (endpoints.begin(), endpoints.end(), endpoint) != endpoints.end();
+}
+
+juce::StringArray NamesOf (const std::vector<MIDIEndpointRef>& endpoints)
+{
+    juce::StringArray names;
+
+    for (auto endpoint : endpoints)
+        names.add (NameOf (endpoint));
+
+    return names;
+}
+
+/** Room for one list of the given size, aligned for its 64-bit time stamps. */
+class ListBuffer
+{
+public:
+    template <typename List>
+    List* Get (size_t bytes)
+    {
+        mStorage.resize (bytes / sizeof (juce::uint64) + 1);
+        return reinterpret_cast<List*> (mStorage.data());
+    }
+
+private:
+    std::vector<juce::uint64> mStorage;
+};
+} // namespace
+
+//==============================================================================
+/** Our CoreMIDI client and the one port every output sends through; shared with the ports so
+    that one left open past the platform stays valid. */
+class CoreMidiPlatform::Client
+{
+public:
+    Client()
+    {
+        auto* application = juce::JUCEApplicationBase::getInstance();
+        const OwnedString name { CFStringCreateWithCString (kCFAllocatorDefault,
+                                                            (application != nullptr ? application->getApplicationName() : juce::String ("QV2 Firmware Updater")).toRawUTF8(),
+                                                            kCFStringEncodingUTF8) };
+
+        if (MIDIClientCreate (name.ref, nullptr, nullptr, &mClient) != noErr)
+            mClient = 0;
+        else if (MIDIOutputPortCreate (mClient, name.ref, &mOutputPort) != noErr)
+            mOutputPort = 0;
+    }
+
+    ~Client()
+    {
+        if (mClient != 0)
+            MIDIClientDispose (mClient);
+    }
+
+    bool IsAvailable() const noexcept { return mOutputPort != 0; }
+    MIDIClientRef GetClient() const noexcept { return mClient; }
+    MIDIPortRef GetOutputPort() const noexcept { return mOutputPort; }
+
+private:
+    MIDIClientRef mClient = 0;
+    MIDIPortRef mOutputPort = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (Client)
+};
+
+//==============================================================================
+class CoreMidiPlatform::CoreMidiOutput : public MidiPlatform::Output
+{
+public:
+    CoreMidiOutput (std::shared_ptr<Client> client, MIDIEndpointRef destination, const juce::String& name, bool eventLists)
+        : mClient (std::move (client)),
+          mDestination (destination),
+          mName (name),
+          mEventLists (eventLists)
+    {
+    }
+
+    juce::String GetName() const override { return mName; }
+
+    SendResult SendMessageNow (const juce::MidiMessage& message) override
+    {
+        if (! IsPresent (mDestination, false))
+            return SendResult::Failed;
+
+        const auto* data = message.getRawData();
+        const auto size = (size_t) message.getRawDataSize();
+        bool sent = false;
+
+        if (! mEventLists)
+            sent = SendPacketList (data, size);
+        else if (QV2_COREMIDI_HAS_EVENT_LISTS)
+            sent = SendEventList (data, size);
+
+        // Gone while it was sent: whether it arrived nobody can tell, so it did not.
+        return sent && IsPresent (mDestination, false) ? SendResult::Sent : SendResult::Failed;
+    }
+
+    // CoreMIDI tells nothing of a driver's buffer: what it took has left, as far as anyone can know.
+    SendResult HasDrained() override { return IsPresent (mDestination, false) ? SendResult::Sent : SendResult::Failed; }
+
+private:
+    QV2_COREMIDI_EVENT_LISTS bool SendEventList (const juce::uint8* data, size_t size)
+    {
+        mWords.clear();
+
+        if (! mPacker.PackPiece (data, size, mWords))
+            return false;
+
+        const auto listSize = CoreMidiSysexPacker::GetEventListSize (mWords);
+        auto* list = mBuffer.Get<MIDIEventList> (listSize);
+        auto* packet = MIDIEventListInit (list, kMIDIProtocol_1_0);
+
+        for (size_t i = 0; i < mWords.size() && packet != nullptr; i += (size_t) CoreMidiSysexPacker::GetPacketWordCount (mWords[i]))
+            packet = MIDIEventListAdd (list, listSize, packet, 0, (ByteCount) CoreMidiSysexPacker::GetPacketWordCount (mWords[i]), mWords.data() + i);
+
+        return packet != nullptr && MIDISendEventList (mClient->GetOutputPort(), mDestination, list) == noErr;
+    }
+
+    bool SendPacketList (const juce::uint8* data, size_t size)
+    {
+        mSpans.clear();
+
+        if (! mBuilder.BuildPiece (data, size, mSpans))
+            return false;
+
+        const auto listSize = CoreMidiPacketListBuilder::GetListSize (mSpans);
+        auto* list = mBuffer.Get<MIDIPacketList> (listSize);
+        auto* packet = MIDIPacketListInit (list);
+
+        for (const auto& span : mSpans)
+            if (packet != nullptr)
+                packet = MIDIPacketListAdd (list, listSize, packet, 0, span.size, data + span.offset);
+
+        return packet != nullptr && MIDISend (mClient->GetOutputPort(), mDestination, list) == noErr;
+    }
+
+    std::shared_ptr<Client> mClient;
+    const MIDIEndpointRef mDestination;
+    const juce::String mName;
+    const bool mEventLists;
+    CoreMidiSysexPacker mPacker;
+    CoreMidiPacketListBuilder mBuilder;
+    std::vector<juce::uint32> mWords;
+    std::vector<CoreMidiPacketListBuilder::Span> mSpans;
+    ListBuffer mBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE (CoreMidiOutput)
+};
+
+//==============================================================================
+class CoreMidiPlatform::CoreMidiInput : public MidiPlatform::Input
+{
+public:
+    CoreMidiInput (std::shared_ptr<Client> client, MIDIEndpointRef source, const juce::String& name, InputCallback* callback)
+        : mClient (std::move (client)),
+          mSource (source),
+          mName (name),
+          mDelivery ("CoreMIDI input " + name, *this, callback)
+    {
+    }
+
+    ~CoreMidiInput() override
+    {
+        // CoreMIDI calls a port no more once it is gone; a call already reading is waited for.
+        if (mPort != 0)
+            MIDIPortDispose (mPort);
+
+        {
+            const juce::ScopedLock sl (mReadLock);
+            mClosed = true;
+        }
+
+        mDelivery.Stop();
+    }
+
+    bool Open (bool eventLists)
+    {
+        const OwnedString name { CFStringCreateWithCString (kCFAllocatorDefault, ("from " + mName).toRawUTF8(), kCFStringEncodingUTF8) };
+
+        if (eventLists)
+            if (QV2_COREMIDI_HAS_EVENT_LISTS)
+                return CreateEventListPort (name.ref) == noErr;
+
+        return MIDIInputPortCreate (mClient->GetClient(), name.ref, ReadPacketList, this, &mPort) == noErr;
+    }
+
+    juce::String GetName() const override { return mName; }
+
+    // Connected from the first start on, so that what arrives while delivery is stopped for a
+    // moment is kept and delivered once it starts again.
+    void Start() override
+    {
+        mDelivery.Start();
+
+        if (! mConnected)
+            mConnected = MIDIPortConnectSource (mPort, mSource, nullptr) == noErr;
+    }
+
+    void Stop() override { mDelivery.Stop(); }
+
+private:
+    // CoreMIDI takes a block, the compiler extension of Apple's; the stand-in a C++ callable.
+    QV2_COREMIDI_EVENT_LISTS OSStatus CreateEventListPort (CFStringRef name)
+    {
+#if __APPLE__
+        return MIDIInputPortCreateWithProtocol (mClient->GetClient(), name, kMIDIProtocol_1_0, &mPort, ^(const MIDIEventList* list, void*) {
+          ReadEventList (list);
+        });
+#else
+        return MIDIInputPortCreateWithProtocol (mClient->GetClient(), name, kMIDIProtocol_1_0, &mPort, [this] (const MIDIEventList* list, void*)
+                                                { ReadEventList (list); });
+#endif
+    }
+
+    static void ReadPacketList (const MIDIPacketList* list, void* refCon, void*)
+    {
+        auto& input = *static_cast<CoreMidiInput*> (refCon);
+        const juce::ScopedLock sl (input.mReadLock);
+        const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+        const auto* packet = &list->packet[0];
+
+        for (UInt32 i = 0; i < list->numPackets && ! input.mClosed; ++i)
+        {
+            // A packet lies wherever the one before ended: its fields are read byte by byte.
+            const auto* bytes = reinterpret_cast<const juce::uint8*> (packet);
+            UInt16 length = 0;
+            std::memcpy (&length, bytes + offsetof (MIDIPacket, length), sizeof (length));
+            input.mJoiner.AddPacketBytes (bytes + offsetof (MIDIPacket, data), length, now, input.mMessages);
+            packet = MIDIPacketNext (packet);
+        }
+
+        input.Deliver();
+    }
+
+    QV2_COREMIDI_EVENT_LISTS void ReadEventList (const MIDIEventList* list)
+    {
+        const juce::ScopedLock sl (mReadLock);
+        const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+        const auto* packet = &list->packet[0];
+
+        for (UInt32 i = 0; i < list->numPackets && ! mClosed; ++i)
+        {
+            mJoiner.AddEventWords (packet->words, packet->wordCount, now, mMessages);
+            packet = MIDIEventPacketNext (packet);
+        }
+
+        Deliver();
+    }
+
+    void Deliver()
+    {
+        if (! mClosed)
+            for (const auto& message : mMessages)
+                mDelivery.Push (message);
+
+        mMessages.clearQuick();
+    }
+
+    std::shared_ptr<Client> mClient;
+    const MIDIEndpointRef mSource;
+    const juce::String mName;
+    MidiDeliveryQueue mDelivery;
+    MIDIPortRef mPort = 0;
+    bool mConnected = false;
+
+    // Held while CoreMIDI's thread reads a list.
+    juce::CriticalSection mReadLock;
+    bool mClosed = false;
+    CoreMidiInputJoiner mJoiner;
+    juce::Array<juce::MidiMessage> mMessages;
+
+    JUCE_DECLARE_NON_COPYABLE (CoreMidiInput)
+};
+
+//==============================================================================
+CoreMidiPlatform::CoreMidiPlatform (bool packetListsOnly)
+    : mClient (std::make_shared<Client>())
+{
+    if (! packetListsOnly)
+        if (QV2_COREMIDI_HAS_EVENT_LISTS)
+            mEventLists = true;
+}
+
+CoreMidiPlatform::~CoreMidiPlatform() = default;
+
+bool CoreMidiPlatform::IsAvailable() const noexcept
+{
+    return mClient->IsAvailable();
+}
+
+juce::StringArray CoreMidiPlatform::GetInputDeviceNames()
+{
+    return NamesOf (ListEndpoints (true));
+}
+
+juce::StringArray CoreMidiPlatform::GetOutputDeviceNames()
+{
+    return NamesOf (ListEndpoints (false));
+}
+
+std::unique_ptr<MidiPlatform::Input> CoreMidiPlatform::OpenInputDevice (int index, InputCallback* callback)
+{
+    const auto sources = ListEndpoints (true);
+
+    if (! IsAvailable() || ! juce::isPositiveAndBelow (index, (int) sources.size()) || callback == nullptr)
+        return nullptr;
+
+    auto input = std::make_unique<CoreMidiInput> (mClient, sources[(size_t) index], NameOf (sources[(size_t) index]), callback);
+    return input->Open (mEventLists) ? std::move (input) : nullptr;
+}
+
+std::unique_ptr<MidiPlatform::Output> CoreMidiPlatform::OpenOutputDevice (int index)
+{
+    const auto destinations = ListEndpoints (false);
+
+    if (! IsAvailable() || ! juce::isPositiveAndBelow (index, (int) destinations.size()))
+        return nullptr;
+
+    return std::make_unique<CoreMidiOutput> (mClient, destinations[(size_t) index], NameOf (destinations[(size_t) index]), mEventLists);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "midi/MidiPlatform.h"
+
+/**
+    CoreMIDI beneath the MIDI seam (macOS).
+
+    Devices are the system's sources (inputs) and destinations (outputs) that are online, in the
+    system's order, named by CoreMidiEndpointName from the names of the endpoint, its entity and
+    its device. Every call asks the system afresh, so a device that has gone is noticed at once.
+
+    An output sends each message at once through one output port of the platform's client: on
+    macOS 11 and later as an event list on the MIDI 1.0 protocol (MIDISendEventList), its words
+    from CoreMidiSysexPacker, so that the pieces of one SysEx stay one SysEx; on older systems,
+    or when asked to, as one packet list (MIDISend) laid out by CoreMidiPacketListBuilder. A
+    send fails when CoreMIDI answers with an error or the destination is gone or offline.
+    CoreMIDI gives no account of a driver's buffer: what it took has left as far as we can know,
+    so an output has drained once its send returned.
+
+    An input is an input port of its own connected to the source; CoreMIDI calls it on a thread
+    of CoreMIDI's, where CoreMidiInputJoiner makes whole messages of the packets, and a
+    MidiDeliveryQueue hands them to the callback on a juce::Thread.
+*/
+class CoreMidiPlatform : public MidiPlatform
+{
+public:
+    /** With packetListsOnly, the calls of every system (MIDISend and packet-list input) are used
+        on macOS 11 and later too. */
+    explicit CoreMidiPlatform (bool packetListsOnly = false);
+    ~CoreMidiPlatform() override;
+
+    /** Whether the client could be made. */
+    bool IsAvailable() const noexcept;
+
+    /** Whether outputs and inputs opened from now use event lists. */
+    bool UsesEventLists() const noexcept { return mEventLists; }
+
+    juce::StringArray GetInputDeviceNames() override;
+    juce::StringArray GetOutputDeviceNames() override;
+    std::unique_ptr<Input> OpenInputDevice (int index, InputCallback* callback) override;
+    std::unique_ptr<Output> OpenOutputDevice (int index) override;
+
+private:
+    class Client;
+    class CoreMidiInput;
+    class CoreMidiOutput;
+
+    std::shared_ptr<Client> mClient;
+    bool mEventLists = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CoreMidiPlatform)
+};

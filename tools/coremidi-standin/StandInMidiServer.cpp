@@ -1,0 +1,711 @@
+#include "StandInMidiServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+/** A list in storage aligned for its 64-bit time stamps. */
+using ListStorage = std::vector<UInt64>;
+
+ListStorage MakeStorage (size_t bytes)
+{
+    return ListStorage ((bytes + sizeof (UInt64) - 1) / sizeof (UInt64) + 1, 0);
+}
+
+// How the server cuts what a source sends, so that a message arrives in several lists.
+constexpr size_t bytesPerPacket = 5;
+constexpr size_t packetsPerList = 3;
+constexpr size_t eventPacketsPerList = 2;
+} // namespace
+
+//==============================================================================
+StandInMidiServer::Deliverer::Deliverer()
+    : mThread ([this]
+               { Run(); })
+{
+}
+
+StandInMidiServer::Deliverer::~Deliverer()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mMutex);
+        mStopping = true;
+    }
+
+    mChanged.notify_all();
+    mThread.join();
+}
+
+bool StandInMidiServer::Deliverer::Push (std::vector<std::pair<MIDIObjectRef, std::function<void()>>> items)
+{
+    {
+        const std::lock_guard<std::mutex> lock (mMutex);
+        const size_t limit = mLimit;
+
+        if (limit > 0 && mQueue.size() + items.size() > limit)
+        {
+            ++mDropped;
+            return false;
+        }
+
+        for (auto& item : items)
+            mQueue.push_back (std::move (item));
+    }
+
+    mChanged.notify_all();
+    return true;
+}
+
+void StandInMidiServer::Deliverer::WaitNotDelivering (MIDIObjectRef object)
+{
+    if (std::this_thread::get_id() == mThread.get_id())
+        return;
+
+    std::unique_lock<std::mutex> lock (mMutex);
+    mChanged.wait (lock, [&]
+                   { return mDelivering != object; });
+}
+
+void StandInMidiServer::Deliverer::WaitUntilEmpty()
+{
+    if (std::this_thread::get_id() == mThread.get_id())
+        return;
+
+    std::unique_lock<std::mutex> lock (mMutex);
+    mChanged.wait (lock, [&]
+                   { return mQueue.empty() && ! mBusy; });
+}
+
+void StandInMidiServer::Deliverer::ResetFaults()
+{
+    mDelayMs = 0;
+    mLimit = 0;
+    mDropped = 0;
+}
+
+void StandInMidiServer::Deliverer::Run()
+{
+    std::unique_lock<std::mutex> lock (mMutex);
+
+    for (;;)
+    {
+        mChanged.wait (lock, [&]
+                       { return mStopping || ! mQueue.empty(); });
+
+        if (mStopping)
+            return;
+
+        auto item = std::move (mQueue.front());
+        mQueue.pop_front();
+        mDelivering = item.first;
+        mBusy = true;
+        lock.unlock();
+
+        if (const int delay = mDelayMs; delay > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (delay));
+
+        item.second();
+
+        lock.lock();
+        mDelivering = 0;
+        mBusy = false;
+        mChanged.notify_all();
+    }
+}
+
+//==============================================================================
+StandInMidiServer& StandInMidiServer::Get()
+{
+    static StandInMidiServer server;
+    return server;
+}
+
+StandInMidiServer::StandInMidiServer() = default;
+StandInMidiServer::~StandInMidiServer() = default;
+
+MIDIObjectRef StandInMidiServer::Add (Object object)
+{
+    const auto ref = mNextRef++;
+    mObjects.emplace (ref, std::move (object));
+    return ref;
+}
+
+const StandInMidiServer::Object* StandInMidiServer::Find (MIDIObjectRef object, Kind kind) const
+{
+    const auto found = mObjects.find (object);
+    return found != mObjects.end() && found->second.kind == kind ? &found->second : nullptr;
+}
+
+void StandInMidiServer::RemoveLocked (MIDIObjectRef object, std::vector<MIDIObjectRef>& removed)
+{
+    if (mObjects.erase (object) == 0)
+        return;
+
+    removed.push_back (object);
+    std::vector<MIDIObjectRef> children;
+
+    for (auto& [ref, child] : mObjects)
+    {
+        if (child.parent == object)
+            children.push_back (ref);
+
+        child.connections.erase (object);
+        child.packers.erase (object);
+    }
+
+    for (auto child : children)
+        RemoveLocked (child, removed);
+}
+
+void StandInMidiServer::WaitForRemoved (const std::vector<MIDIObjectRef>& removed)
+{
+    for (auto ref : removed)
+    {
+        mToDestinations.WaitNotDelivering (ref);
+        mToInputs.WaitNotDelivering (ref);
+    }
+}
+
+//==============================================================================
+StandInMidiServer::AddedDevice StandInMidiServer::AddDevice (const std::string& name, const std::vector<EntitySpec>& entities)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    AddedDevice added;
+    added.device = Add (Object (Kind::Device, name));
+
+    for (const auto& spec : entities)
+    {
+        const auto entity = Add (Object (Kind::Entity, spec.entityName, added.device));
+        added.entities.push_back (entity);
+
+        const auto endpoint = [&] (bool wanted, Kind kind) -> MIDIEndpointRef
+        {
+            if (! wanted)
+                return 0;
+
+            Object object (kind, spec.endpointName, entity);
+            object.reader = std::make_shared<CoreMidiEventListReader>();
+            return Add (std::move (object));
+        };
+
+        added.sources.push_back (endpoint (spec.hasSource, Kind::Source));
+        added.destinations.push_back (endpoint (spec.hasDestination, Kind::Destination));
+    }
+
+    return added;
+}
+
+void StandInMidiServer::RemoveObject (MIDIObjectRef object)
+{
+    std::vector<MIDIObjectRef> removed;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        RemoveLocked (object, removed);
+    }
+
+    WaitForRemoved (removed);
+}
+
+void StandInMidiServer::SetOffline (MIDIObjectRef object, bool offline)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+
+    if (const auto found = mObjects.find (object); found != mObjects.end())
+        found->second.offline = offline ? 1 : 0;
+}
+
+void StandInMidiServer::SendFromSource (MIDIEndpointRef source, const std::vector<UInt8>& bytes)
+{
+    Received (source, bytes);
+}
+
+std::vector<UInt8> StandInMidiServer::GetBytesReceived (MIDIEndpointRef destination)
+{
+    WaitUntilDelivered();
+    const std::lock_guard<std::mutex> lock (mLock);
+    const auto* found = Find (destination, Kind::Destination);
+    return found != nullptr ? found->received : std::vector<UInt8>();
+}
+
+void StandInMidiServer::FailSends (int count, OSStatus status)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mFailingSends = count;
+    mFailStatus = status;
+}
+
+void StandInMidiServer::SetReadDelayMs (int delayMs)
+{
+    mToInputs.SetDelayMs (delayMs);
+}
+
+void StandInMidiServer::SetReadQueueLimit (size_t lists)
+{
+    mToInputs.SetLimit (lists);
+}
+
+int StandInMidiServer::GetNumDroppedMessages() const
+{
+    return mToInputs.GetNumDropped();
+}
+
+void StandInMidiServer::SetHasEventLists (bool has)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mHasEventLists = has;
+}
+
+bool StandInMidiServer::HasEventLists() const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    return mHasEventLists;
+}
+
+void StandInMidiServer::ResetFaults()
+{
+    mToInputs.ResetFaults();
+    const std::lock_guard<std::mutex> lock (mLock);
+    mFailingSends = 0;
+    mHasEventLists = true;
+    mHanded.clear();
+}
+
+void StandInMidiServer::WaitUntilDelivered()
+{
+    mToDestinations.WaitUntilEmpty();
+    mToInputs.WaitUntilEmpty();
+}
+
+StandInMidiServer::Handed StandInMidiServer::GetHanded (const std::string& destinationName) const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    const auto found = mHanded.find (destinationName);
+    return found != mHanded.end() ? found->second : Handed();
+}
+
+void StandInMidiServer::ClearHanded()
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mHanded.clear();
+}
+
+//==============================================================================
+OSStatus StandInMidiServer::CreateClient (CFStringRef, MIDIClientRef* outClient)
+{
+    if (outClient == nullptr)
+        return kMIDIUnknownError;
+
+    const std::lock_guard<std::mutex> lock (mLock);
+    *outClient = Add (Object (Kind::Client));
+    return noErr;
+}
+
+OSStatus StandInMidiServer::DisposeClient (MIDIClientRef client)
+{
+    std::vector<MIDIObjectRef> removed;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+
+        if (Find (client, Kind::Client) == nullptr)
+            return kMIDIInvalidClient;
+
+        RemoveLocked (client, removed);
+    }
+
+    WaitForRemoved (removed);
+    return noErr;
+}
+
+OSStatus StandInMidiServer::CreateOutputPort (MIDIClientRef client, MIDIPortRef* outPort)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+
+    if (Find (client, Kind::Client) == nullptr)
+        return kMIDIInvalidClient;
+
+    *outPort = Add (Object (Kind::OutputPort, {}, client));
+    return noErr;
+}
+
+OSStatus StandInMidiServer::CreateInputPort (MIDIClientRef client, MIDIReadProc readProc, void* refCon, MIDIReceiveBlock block, MIDIPortRef* outPort)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+
+    if (Find (client, Kind::Client) == nullptr)
+        return kMIDIInvalidClient;
+
+    Object port (Kind::InputPort, {}, client);
+    port.readProc = readProc;
+    port.refCon = refCon;
+    port.receiveBlock = std::move (block);
+    *outPort = Add (std::move (port));
+    return noErr;
+}
+
+OSStatus StandInMidiServer::DisposePort (MIDIPortRef port)
+{
+    std::vector<MIDIObjectRef> removed;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+
+        if (Find (port, Kind::InputPort) == nullptr && Find (port, Kind::OutputPort) == nullptr)
+            return kMIDIInvalidPort;
+
+        RemoveLocked (port, removed);
+    }
+
+    WaitForRemoved (removed);
+    return noErr;
+}
+
+OSStatus StandInMidiServer::ConnectSource (MIDIPortRef port, MIDIEndpointRef source, void* connRefCon)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    const auto found = mObjects.find (port);
+
+    if (found == mObjects.end() || found->second.kind != Kind::InputPort)
+        return kMIDIInvalidPort;
+
+    if (Find (source, Kind::Source) == nullptr)
+        return Find (source, Kind::Destination) != nullptr ? kMIDIWrongEndpointType : kMIDIObjectNotFound;
+
+    found->second.connections[source] = connRefCon;
+    return noErr;
+}
+
+OSStatus StandInMidiServer::DisconnectSource (MIDIPortRef port, MIDIEndpointRef source)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    const auto found = mObjects.find (port);
+
+    if (found == mObjects.end() || found->second.kind != Kind::InputPort)
+        return kMIDIInvalidPort;
+
+    found->second.packers.erase (source);
+    return found->second.connections.erase (source) > 0 ? noErr : kMIDINoConnection;
+}
+
+OSStatus StandInMidiServer::CreateVirtualEndpoint (MIDIClientRef client, CFStringRef name, bool isSource, MIDIReadProc readProc, void* refCon, MIDIEndpointRef* outEndpoint)
+{
+    std::string text;
+
+    if (const auto length = CFStringGetMaximumSizeForEncoding (CFStringGetLength (name), kCFStringEncodingUTF8) + 1; length > 0)
+    {
+        std::vector<char> buffer ((size_t) length, 0);
+
+        if (CFStringGetCString (name, buffer.data(), length, kCFStringEncodingUTF8) != 0)
+            text = buffer.data();
+    }
+
+    const std::lock_guard<std::mutex> lock (mLock);
+
+    if (Find (client, Kind::Client) == nullptr)
+        return kMIDIInvalidClient;
+
+    Object endpoint (isSource ? Kind::Source : Kind::Destination, text, client, true);
+    endpoint.readProc = readProc;
+    endpoint.refCon = refCon;
+    endpoint.reader = std::make_shared<CoreMidiEventListReader>();
+    *outEndpoint = Add (std::move (endpoint));
+    return noErr;
+}
+
+OSStatus StandInMidiServer::DisposeEndpoint (MIDIEndpointRef endpoint)
+{
+    std::vector<MIDIObjectRef> removed;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        const auto found = mObjects.find (endpoint);
+
+        if (found == mObjects.end() || ! found->second.isVirtual)
+            return kMIDIUnknownEndpoint;
+
+        RemoveLocked (endpoint, removed);
+    }
+
+    // Not waited for: its read procedure's data is the client's, which outlives its endpoints.
+    return noErr;
+}
+
+std::vector<MIDIEndpointRef> StandInMidiServer::GetEndpoints (bool sources) const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    std::vector<MIDIEndpointRef> endpoints;
+
+    for (const auto& [ref, object] : mObjects)
+        if (object.kind == (sources ? Kind::Source : Kind::Destination))
+            endpoints.push_back (ref);
+
+    return endpoints;
+}
+
+OSStatus StandInMidiServer::GetEntity (MIDIEndpointRef endpoint, MIDIEntityRef* outEntity) const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    *outEntity = 0;
+    const auto* found = Find (endpoint, Kind::Source);
+
+    if (found == nullptr)
+        found = Find (endpoint, Kind::Destination);
+
+    if (found == nullptr)
+        return kMIDIObjectNotFound;
+
+    if (found->isVirtual)
+        return kMIDIObjectNotFound;
+
+    *outEntity = found->parent;
+    return noErr;
+}
+
+OSStatus StandInMidiServer::GetDevice (MIDIEntityRef entity, MIDIDeviceRef* outDevice) const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    *outDevice = 0;
+    const auto* found = Find (entity, Kind::Entity);
+
+    if (found == nullptr)
+        return kMIDIObjectNotFound;
+
+    *outDevice = found->parent;
+    return noErr;
+}
+
+OSStatus StandInMidiServer::GetName (MIDIObjectRef object, std::string& name) const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    const auto found = mObjects.find (object);
+
+    if (found == mObjects.end())
+        return kMIDIObjectNotFound;
+
+    if (! found->second.hasName)
+        return kMIDIUnknownProperty;
+
+    name = found->second.name;
+    return noErr;
+}
+
+OSStatus StandInMidiServer::GetOffline (MIDIObjectRef object, SInt32& offline) const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    const auto found = mObjects.find (object);
+
+    if (found == mObjects.end())
+        return kMIDIObjectNotFound;
+
+    offline = found->second.offline;
+    return noErr;
+}
+
+//==============================================================================
+OSStatus StandInMidiServer::Send (MIDIPortRef port, MIDIEndpointRef destination, const MIDIPacketList* packets, const MIDIEventList* events)
+{
+    std::vector<UInt8> bytes;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+
+        if (Find (port, Kind::OutputPort) == nullptr)
+            return kMIDIInvalidPort;
+
+        const auto found = mObjects.find (destination);
+
+        if (found == mObjects.end() || found->second.kind != Kind::Destination)
+            return kMIDIObjectNotFound;
+
+        if (mFailingSends > 0)
+        {
+            --mFailingSends;
+            return mFailStatus;
+        }
+
+        auto& handed = mHanded[found->second.name];
+
+        if (events != nullptr)
+        {
+            if (events->protocol != kMIDIProtocol_1_0)
+                return kMIDINotPermitted;
+
+            ++handed.eventLists;
+            const auto* packet = &events->packet[0];
+
+            for (UInt32 i = 0; i < events->numPackets; ++i)
+            {
+                handed.words.insert (handed.words.end(), packet->words, packet->words + packet->wordCount);
+                found->second.reader->Read (packet->words, packet->wordCount, bytes);
+                packet = MIDIEventPacketNext (packet);
+            }
+        }
+        else
+        {
+            ++handed.packetLists;
+            const auto* packet = &packets->packet[0];
+
+            for (UInt32 i = 0; i < packets->numPackets; ++i)
+            {
+                UInt16 length = 0;
+                std::memcpy (&length, reinterpret_cast<const Byte*> (packet) + offsetof (MIDIPacket, length), sizeof (length));
+                const auto* data = reinterpret_cast<const Byte*> (packet) + offsetof (MIDIPacket, data);
+                handed.bytes.insert (handed.bytes.end(), data, data + length);
+                bytes.insert (bytes.end(), data, data + length);
+                packet = MIDIPacketNext (packet);
+            }
+        }
+    }
+
+    DeliverToDestination (destination, std::move (bytes));
+    return noErr;
+}
+
+void StandInMidiServer::DeliverToDestination (MIDIEndpointRef destination, std::vector<UInt8> bytes)
+{
+    if (bytes.empty())
+        return;
+
+    mToDestinations.Push ({ { destination, [this, destination, bytes = std::move (bytes)]
+                              {
+                                  MIDIReadProc readProc = nullptr;
+                                  void* refCon = nullptr;
+
+                                  {
+                                      const std::lock_guard<std::mutex> lock (mLock);
+                                      const auto found = mObjects.find (destination);
+
+                                      if (found == mObjects.end())
+                                          return;
+
+                                      if (! found->second.isVirtual)
+                                      {
+                                          auto& received = found->second.received;
+                                          received.insert (received.end(), bytes.begin(), bytes.end());
+                                          return;
+                                      }
+
+                                      readProc = found->second.readProc;
+                                      refCon = found->second.refCon;
+                                  }
+
+                                  auto storage = MakeStorage (sizeof (MIDIPacketList) + bytes.size());
+                                  auto* list = reinterpret_cast<MIDIPacketList*> (storage.data());
+                                  MIDIPacketListAdd (list, storage.size() * sizeof (UInt64), MIDIPacketListInit (list), 0, bytes.size(), bytes.data());
+
+                                  if (readProc != nullptr)
+                                      readProc (list, refCon, nullptr);
+                              } } });
+}
+
+OSStatus StandInMidiServer::Received (MIDIEndpointRef source, const std::vector<UInt8>& bytes)
+{
+    struct Delivery
+    {
+        MIDIPortRef port;
+        std::shared_ptr<ListStorage> list;
+        bool eventList;
+    };
+
+    std::vector<Delivery> deliveries;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+
+        if (Find (source, Kind::Source) == nullptr)
+            return kMIDIObjectNotFound;
+
+        for (auto& [ref, port] : mObjects)
+        {
+            if (port.kind != Kind::InputPort || port.connections.count (source) == 0)
+                continue;
+
+            if (port.receiveBlock)
+            {
+                auto& packer = port.packers[source];
+
+                if (packer == nullptr)
+                    packer = std::make_shared<CoreMidiSysexPacker>();
+
+                std::vector<UInt32> words;
+
+                if (! packer->PackPiece (bytes.data(), bytes.size(), words))
+                    continue;
+
+                // A few event packets per list, one Universal MIDI Packet each.
+                for (size_t i = 0; i < words.size();)
+                {
+                    auto storage = std::make_shared<ListStorage> (MakeStorage (sizeof (MIDIEventList) * eventPacketsPerList));
+                    auto* list = reinterpret_cast<MIDIEventList*> (storage->data());
+                    auto* packet = MIDIEventListInit (list, kMIDIProtocol_1_0);
+
+                    for (size_t n = 0; n < eventPacketsPerList && i < words.size(); ++n)
+                    {
+                        const auto count = (size_t) CoreMidiSysexPacker::GetPacketWordCount (words[i]);
+                        packet = MIDIEventListAdd (list, storage->size() * sizeof (UInt64), packet, 0, count, words.data() + i);
+                        i += count;
+                    }
+
+                    deliveries.push_back ({ ref, storage, true });
+                }
+            }
+            else
+            {
+                for (size_t i = 0; i < bytes.size();)
+                {
+                    auto storage = std::make_shared<ListStorage> (MakeStorage (sizeof (MIDIPacketList) * packetsPerList));
+                    auto* list = reinterpret_cast<MIDIPacketList*> (storage->data());
+                    auto* packet = MIDIPacketListInit (list);
+
+                    for (size_t n = 0; n < packetsPerList && i < bytes.size(); ++n)
+                    {
+                        const auto size = std::min (bytesPerPacket, bytes.size() - i);
+                        packet = MIDIPacketListAdd (list, storage->size() * sizeof (UInt64), packet, 0, size, bytes.data() + i);
+                        i += size;
+                    }
+
+                    deliveries.push_back ({ ref, storage, false });
+                }
+            }
+        }
+    }
+
+    std::vector<std::pair<MIDIObjectRef, std::function<void()>>> items;
+
+    for (const auto& delivery : deliveries)
+    {
+        items.push_back ({ delivery.port, [this, delivery, source]
+                           {
+                               MIDIReadProc readProc = nullptr;
+                               void* refCon = nullptr;
+                               void* connRefCon = nullptr;
+                               MIDIReceiveBlock block;
+
+                               {
+                                   const std::lock_guard<std::mutex> lock (mLock);
+                                   const auto found = mObjects.find (delivery.port);
+
+                                   if (found == mObjects.end() || found->second.connections.count (source) == 0)
+                                       return;
+
+                                   readProc = found->second.readProc;
+                                   refCon = found->second.refCon;
+                                   connRefCon = found->second.connections[source];
+                                   block = found->second.receiveBlock;
+                               }
+
+                               if (delivery.eventList)
+                                   block (reinterpret_cast<const MIDIEventList*> (delivery.list->data()), connRefCon);
+                               else if (readProc != nullptr)
+                                   readProc (reinterpret_cast<const MIDIPacketList*> (delivery.list->data()), refCon, connRefCon);
+                           } });
+    }
+
+    if (! items.empty())
+        mToInputs.Push (std::move (items));
+
+    return noErr;
+}

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "midi/CoreMidiEventListReader.h"
+#include "midi/CoreMidiSysexPacker.h"
+
+#include <CoreMidiStandIn.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+/**
+    What stands behind the CoreMIDI stand-in: a small MIDI server in this process, with the objects
+    a Mac has (clients, ports, devices with entities and endpoints, virtual endpoints of a client)
+    and a thread of its own for each direction.
+
+    A send to a destination is taken at once and handed over on the server's thread: to a virtual
+    destination's read procedure as a packet list, an event list turned into the bytes a MIDI 1.0
+    byte-stream device gets (by CoreMidiEventListReader); to a device's destination into the
+    record of what it received. What a source sends reaches every input port connected to it on
+    the read thread, cut into several small lists, as event lists (by CoreMidiSysexPacker) or as
+    packet lists, as the port asked for.
+
+    For the tests: devices are added and removed as a driver would, endpoints go offline, sends
+    fail with a chosen OSStatus, the read thread falls behind (a delay, and a bounded queue that
+    drops whole messages), and everything the clients handed to a destination is kept as handed.
+*/
+class StandInMidiServer
+{
+public:
+    static StandInMidiServer& Get();
+
+    //==============================================================================
+    /** One entity of a device; an empty name is one the object does not have. */
+    struct EntitySpec
+    {
+        std::string entityName;
+        std::string endpointName;
+        bool hasSource = true;
+        bool hasDestination = true;
+    };
+
+    struct AddedDevice
+    {
+        MIDIDeviceRef device = 0;
+        std::vector<MIDIEntityRef> entities;
+
+        /** Per entity; 0 where it has none. */
+        std::vector<MIDIEndpointRef> sources, destinations;
+    };
+
+    /** A device as a driver adds it, its endpoints at the end of the lists. */
+    AddedDevice AddDevice (const std::string& name, const std::vector<EntitySpec>& entities);
+
+    /** Takes an object away with what it holds (a device its entities and endpoints). */
+    void RemoveObject (MIDIObjectRef object);
+
+    void SetOffline (MIDIObjectRef object, bool offline);
+
+    /** From a device's source to the host, as its driver would hand the bytes over. */
+    void SendFromSource (MIDIEndpointRef source, const std::vector<UInt8>& bytes);
+
+    /** The bytes a device's destination received, once all sent before the call is delivered. */
+    std::vector<UInt8> GetBytesReceived (MIDIEndpointRef destination);
+
+    //==============================================================================
+    /** The next count sends answer status and hand nothing over. */
+    void FailSends (int count, OSStatus status);
+
+    /** Each delivery on the read thread waits that long first. */
+    void SetReadDelayMs (int delayMs);
+
+    /** The read thread holds at most so many lists; a message that does not fit is dropped
+        whole. 0: no bound. */
+    void SetReadQueueLimit (size_t lists);
+
+    /** Messages the read thread dropped. */
+    int GetNumDroppedMessages() const;
+
+    void SetHasEventLists (bool has);
+    bool HasEventLists() const;
+
+    /** Back to no faults, no delay, no bound, event lists there; handed records cleared. */
+    void ResetFaults();
+
+    /** Waits until both threads have delivered everything queued before the call. */
+    void WaitUntilDelivered();
+
+    //==============================================================================
+    /** What clients handed to the destinations of one name, exactly as handed. */
+    struct Handed
+    {
+        /** Every event packet's words, in order. */
+        std::vector<UInt32> words;
+
+        /** Every MIDIPacket's bytes, in order. */
+        std::vector<UInt8> bytes;
+
+        int eventLists = 0;
+        int packetLists = 0;
+    };
+
+    Handed GetHanded (const std::string& destinationName) const;
+    void ClearHanded();
+
+    //==============================================================================
+    // The calls behind the stand-in's functions.
+    OSStatus CreateClient (CFStringRef name, MIDIClientRef* outClient);
+    OSStatus DisposeClient (MIDIClientRef client);
+    OSStatus CreateOutputPort (MIDIClientRef client, MIDIPortRef* outPort);
+    OSStatus CreateInputPort (MIDIClientRef client, MIDIReadProc readProc, void* refCon, MIDIReceiveBlock block, MIDIPortRef* outPort);
+    OSStatus DisposePort (MIDIPortRef port);
+    OSStatus ConnectSource (MIDIPortRef port, MIDIEndpointRef source, void* connRefCon);
+    OSStatus DisconnectSource (MIDIPortRef port, MIDIEndpointRef source);
+    OSStatus CreateVirtualEndpoint (MIDIClientRef client, CFStringRef name, bool isSource, MIDIReadProc readProc, void* refCon, MIDIEndpointRef* outEndpoint);
+    OSStatus DisposeEndpoint (MIDIEndpointRef endpoint);
+    std::vector<MIDIEndpointRef> GetEndpoints (bool sources) const;
+    OSStatus GetEntity (MIDIEndpointRef endpoint, MIDIEntityRef* outEntity) const;
+    OSStatus GetDevice (MIDIEntityRef entity, MIDIDeviceRef* outDevice) const;
+    OSStatus GetName (MIDIObjectRef object, std::string& name) const;
+    OSStatus GetOffline (MIDIObjectRef object, SInt32& offline) const;
+    OSStatus Send (MIDIPortRef port, MIDIEndpointRef destination, const MIDIPacketList* packets, const MIDIEventList* events);
+    OSStatus Received (MIDIEndpointRef source, const std::vector<UInt8>& bytes);
+
+private:
+    enum class Kind
+    {
+        Client,
+        OutputPort,
+        InputPort,
+        Device,
+        Entity,
+        Source,
+        Destination
+    };
+
+    struct Object
+    {
+        explicit Object (Kind objectKind, std::string objectName = {}, MIDIObjectRef objectParent = 0, bool isVirtualEndpoint = false)
+            : kind (objectKind),
+              name (std::move (objectName)),
+              hasName (! name.empty()),
+              parent (objectParent),
+              isVirtual (isVirtualEndpoint)
+        {
+        }
+
+        Kind kind;
+        std::string name;
+        bool hasName = false;
+
+        /** The entity of an endpoint, the device of an entity, the client of a port or of a
+            virtual endpoint. */
+        MIDIObjectRef parent = 0;
+        bool isVirtual = false;
+        SInt32 offline = 0;
+
+        // An input port, or a virtual destination (readProc only).
+        MIDIReadProc readProc = nullptr;
+        void* refCon = nullptr;
+        MIDIReceiveBlock receiveBlock;
+        std::map<MIDIEndpointRef, void*> connections;
+        std::map<MIDIEndpointRef, std::shared_ptr<CoreMidiSysexPacker>> packers;
+
+        // A destination: what turns event lists into its bytes, and what a device's received.
+        std::shared_ptr<CoreMidiEventListReader> reader;
+        std::vector<UInt8> received;
+    };
+
+    /** A thread that runs what is queued, one at a time, each for one object. */
+    class Deliverer
+    {
+    public:
+        Deliverer();
+        ~Deliverer();
+
+        /** Queues the deliveries of one message, all or (past the bound) none; false if dropped. */
+        bool Push (std::vector<std::pair<MIDIObjectRef, std::function<void()>>> items);
+
+        /** Returns once no delivery to the object is running, unless called from this thread. */
+        void WaitNotDelivering (MIDIObjectRef object);
+        void WaitUntilEmpty();
+
+        void SetDelayMs (int delayMs) { mDelayMs = delayMs; }
+        void SetLimit (size_t items) { mLimit = items; }
+        int GetNumDropped() const { return mDropped; }
+        void ResetFaults();
+
+    private:
+        void Run();
+
+        std::mutex mMutex;
+        std::condition_variable mChanged;
+        std::deque<std::pair<MIDIObjectRef, std::function<void()>>> mQueue;
+        MIDIObjectRef mDelivering = 0;
+        bool mBusy = false;
+        bool mStopping = false;
+        std::atomic<int> mDelayMs { 0 };
+        std::atomic<size_t> mLimit { 0 };
+        std::atomic<int> mDropped { 0 };
+        std::thread mThread;
+    };
+
+    StandInMidiServer();
+    ~StandInMidiServer();
+
+    MIDIObjectRef Add (Object object);
+    void RemoveLocked (MIDIObjectRef object, std::vector<MIDIObjectRef>& removed);
+    void WaitForRemoved (const std::vector<MIDIObjectRef>& removed);
+    const Object* Find (MIDIObjectRef object, Kind kind) const;
+    void DeliverToDestination (MIDIEndpointRef destination, std::vector<UInt8> bytes);
+
+    mutable std::mutex mLock;
+    std::map<MIDIObjectRef, Object> mObjects;
+    MIDIObjectRef mNextRef = 0x10000;
+    std::map<std::string, Handed> mHanded;
+    int mFailingSends = 0;
+    OSStatus mFailStatus = noErr;
+    bool mHasEventLists = true;
+
+    Deliverer mToDestinations, mToInputs;
+};
