@@ -299,6 +299,19 @@ static void SplitPixel (unsigned long pixel, int& r, int& g, int& b)
     b = (int) (pixel & 0xff);
 }
 
+static void SendClose (Display* display, Window window, Atom protocols, Atom deleteWindow)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) deleteWindow;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XFlush (display);
+}
+
 void WindowWatch::HandleCommand (const std::string& line)
 {
     std::istringstream words (line);
@@ -331,15 +344,7 @@ void WindowWatch::HandleCommand (const std::string& line)
 
     if (command == "close")
     {
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = mWindow;
-        event.xclient.message_type = mProtocols;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long) mDeleteWindow;
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent (mDisplay, mWindow, False, NoEventMask, &event);
-        XFlush (mDisplay);
+        SendClose (mDisplay, mWindow, mProtocols, mDeleteWindow);
         Print (tag + " close " + Ms (NowMs()));
         return;
     }
@@ -400,6 +405,19 @@ void WindowWatch::HandleCommand (const std::string& line)
     }
 
     XDestroyImage (image);
+}
+
+bool WindowWatch::AskToClose (unsigned long window)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    SendClose (display, (Window) window, XInternAtom (display, "WM_PROTOCOLS", False), XInternAtom (display, "WM_DELETE_WINDOW", False));
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
 }
 
 bool WindowWatch::Run()

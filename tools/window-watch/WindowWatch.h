@@ -47,6 +47,9 @@ public:
     explicit WindowWatch (std::string titlePrefix);
     ~WindowWatch();
 
+    /** Asks a window to close from a connection of its own; false without a display. */
+    static bool AskToClose (unsigned long window);
+
     /** Runs until standard input ends; false when the display cannot be opened. */
     bool Run();
 
