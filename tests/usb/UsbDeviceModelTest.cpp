@@ -115,9 +115,11 @@ TEST (DrainModel, TakesTransfersAtThePaceSet)
 
         EXPECT_DOUBLE_EQ (drain.GetLimitMs(), c.limitMs);
 
+        drain.StopAfter (-1);
+        EXPECT_GE (drain.Take ({ 0, 1, 0 }, 1000.0), 1000.0) << "told to take again, it takes again";
+
         drain.Reset();
         EXPECT_EQ (drain.GetLimitMs(), 0.0);
-        drain.StopAfter (-1);
-        EXPECT_GE (drain.Take ({ 0, 1, 0 }, 1000.0), 1000.0) << "after a reset it takes again";
+        EXPECT_GE (drain.Take ({ 0, 1, 0 }, 2000.0), 2000.0) << "after a reset it takes again";
     }
 }

@@ -175,9 +175,9 @@ StandInMidiServer::AddedDevice StandInMidiServer::AddDevice (const std::string& 
     AddedDevice added;
     added.device = Add (Object (Kind::Device, name));
 
-    for (const auto& spec : entities)
+    for (const auto& entry : entities)
     {
-        const auto entity = Add (Object (Kind::Entity, spec.entityName, added.device));
+        const auto entity = Add (Object (Kind::Entity, entry.entityName, added.device));
         added.entities.push_back (entity);
 
         const auto endpoint = [&] (bool wanted, Kind kind) -> MIDIEndpointRef
@@ -185,13 +185,13 @@ StandInMidiServer::AddedDevice StandInMidiServer::AddDevice (const std::string& 
             if (! wanted)
                 return 0;
 
-            Object object (kind, spec.endpointName, entity);
+            Object object (kind, entry.endpointName, entity);
             object.reader = std::make_shared<CoreMidiEventListReader>();
             return Add (std::move (object));
         };
 
-        added.sources.push_back (endpoint (spec.hasSource, Kind::Source));
-        added.destinations.push_back (endpoint (spec.hasDestination, Kind::Destination));
+        added.sources.push_back (endpoint (entry.hasSource, Kind::Source));
+        added.destinations.push_back (endpoint (entry.hasDestination, Kind::Destination));
     }
 
     return added;

@@ -23,8 +23,13 @@ public:
     /** A pause of pauseMs after every everyBytes bytes; everyBytes 0 for none. */
     void SetPauses (double pauseMs, juce::int64 everyBytes) noexcept;
 
-    /** Takes nothing more once that many bytes were taken; negative for never. */
-    void StopAfter (juce::int64 bytes) noexcept { mStopAfter = bytes; }
+    /** Takes nothing more once that many bytes were taken; negative for never. A device that had
+        stopped takes again under a bound it has not reached, as after a restart. */
+    void StopAfter (juce::int64 bytes) noexcept
+    {
+        mStopAfter = bytes;
+        mStopped = false;
+    }
 
     /** Counts from now; the settings stay. */
     void Reset() noexcept;
