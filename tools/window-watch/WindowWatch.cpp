@@ -436,6 +436,7 @@ bool WindowWatch::Run()
     mProtocols = XInternAtom (mDisplay, "WM_PROTOCOLS", False);
     mDeleteWindow = XInternAtom (mDisplay, "WM_DELETE_WINDOW", False);
     XSync (mDisplay, False);
+    Print ("ready " + Ms (NowMs()));
 
     if (FindWindow())
         StartWatching();

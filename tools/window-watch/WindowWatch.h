@@ -25,6 +25,7 @@
 
     Every line it prints starts with what it is and the time in milliseconds of CLOCK_MONOTONIC
     (the clock of the emulated device's records):
+        ready MS                         connected, the atoms a close request needs made
         window MS ID X Y W H pid PID     the program's window, mapped (printed once)
         map MS ID X Y W H "TITLE"        a top-level window mapped
         unmap MS ID / destroy MS ID      a top-level window gone
