@@ -1,31 +1,14 @@
 #include "midi/MidiPieceParser.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 int MidiPieceParser::GetMessageSize (juce::uint8 status) noexcept
 {
-    if (status < 0x80)
+    // Data bytes, SysEx's own bytes and the undefined status bytes start no message of their own.
+    if (status < 0x80 || status == 0xf0 || status == 0xf7 || status == 0xf4 || status == 0xf5 || status == 0xf9 || status == 0xfd)
         return 0;
 
-    if (status < 0xf0)
-        return (status & 0xe0) == 0xc0 ? 2 : 3;
-
-    switch (status)
-    {
-        case 0xf1:
-        case 0xf3:
-            return 2;
-        case 0xf2:
-            return 3;
-        case 0xf6:
-        case 0xf8:
-        case 0xfa:
-        case 0xfb:
-        case 0xfc:
-        case 0xfe:
-        case 0xff:
-            return 1;
-        default:
-            return 0;
-    }
+    return juce::MidiMessage::getMessageLengthFromFirstByte (status);
 }
 
 bool MidiPieceParser::Parse (const juce::uint8* data, size_t size, std::vector<Segment>& segments)
