@@ -4,6 +4,7 @@
 #include "midi/AlsaEventSender.h"
 #include "midi/AlsaOutputRoom.h"
 #include "midi/MidiOutputCloser.h"
+#include "midi/ThreadWaitInterrupter.h"
 
 #include <juce_events/juce_events.h>
 
@@ -186,8 +187,13 @@ public:
         // for the card's buffer to drain: up to 10 s when the device has stopped taking bytes.
         // The port goes before the client: a client closed with its ports would wait like that
         // while holding the lock the kernel takes to open any sequencer client.
+        // What is left there belongs to a send that did not end (a finished update waits until
+        // its output has drained), so after a moment's grace the wait is cut short: a device
+        // that takes nothing more would otherwise hold up its own unplugging, a device plugged
+        // in meanwhile, and the program's exit.
         auto close = [handle = mOwnHandle, port = mPort]
         {
+            const ThreadWaitInterrupter interrupter (smDrainGraceMs);
             snd_seq_delete_simple_port (handle, port);
             snd_seq_close (handle);
         };
@@ -377,7 +383,7 @@ private:
 //==============================================================================
 AlsaMidiPlatform::AlsaMidiPlatform()
     : mClient (std::make_shared<Client>()),
-      mCloser (std::make_shared<MidiOutputCloser>())
+      mCloser (std::make_shared<MidiOutputCloser> (smDrainGraceMs + MidiOutputCloser::smWaitOnDestructionMs))
 {
 }
 

@@ -54,6 +54,11 @@ public:
     /** The pool of events a client of ours can hold before the sender is told it is full. */
     static constexpr int smInputPoolEvents = 2000;
 
+    /** How long a card's output that still holds bytes when it closes is left to drain: long
+        enough for a device still taking bytes to take a message in flight, short against the
+        kernel's 10 s for one that takes nothing more. */
+    static constexpr int smDrainGraceMs = 250;
+
 private:
     struct Device
     {
