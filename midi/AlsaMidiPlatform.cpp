@@ -11,6 +11,7 @@
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -145,13 +146,41 @@ public:
         return activity;
     }
 
+    /** Remembers the card, as it is on the system now, as one whose device has stopped taking
+        bytes; under mLock. */
+    void MarkStalled (int card)
+    {
+        const auto instance = GetCardInstance (card);
+
+        if (instance != 0)
+            mStalledCards[card] = instance;
+    }
+
+    /** Whether that card is still the one whose device stopped taking bytes; under mLock. A card
+        unplugged and plugged in again is a new one, though it often gets the same number. */
+    bool HasStalled (int card) const
+    {
+        const auto found = mStalledCards.find (card);
+        return found != mStalledCards.end() && found->second == GetCardInstance (card);
+    }
+
     // Listing, opening and sending all go through the one handle.
     juce::CriticalSection mLock;
 
 private:
+    /** What tells one card of that number from the next: the inode of its device in sysfs, which
+        the kernel never gives twice while it runs; 0 if there is none. */
+    static ino_t GetCardInstance (int card)
+    {
+        struct stat info = {};
+        const auto path = "/sys/class/sound/card" + juce::String (card);
+        return stat (path.toRawUTF8(), &info) == 0 ? info.st_ino : 0;
+    }
+
     snd_seq_t* mHandle;
     int mId = -1;
     std::map<int, AlsaOutputRoom::CardActivity> mCardActivity;
+    std::map<int, ino_t> mStalledCards;
 
     JUCE_DECLARE_NON_COPYABLE (Client)
 };
@@ -217,7 +246,7 @@ public:
             const auto room = mRoom->Reserve (message.getRawDataSize());
 
             if (room != SendResult::Sent)
-                return room;
+                return NoteStall (room);
         }
 
         if (! mSender.Send (message.getRawData(), message.getRawDataSize()))
@@ -231,10 +260,22 @@ public:
     SendResult HasDrained() override
     {
         const juce::ScopedLock sl (mClient->mLock);
-        return mRoom != nullptr ? mRoom->HasDrained() : SendResult::Sent;
+        return mRoom != nullptr ? NoteStall (mRoom->HasDrained()) : SendResult::Sent;
     }
 
 private:
+    // Bytes given to a device that takes nothing stay in the card's buffer, and when the device
+    // is unplugged the kernel drains each output that holds some for 10 s before the card goes,
+    // and a device plugged in meanwhile waits behind that. So nothing is sent to that card again
+    // until it has been unplugged (see OpenOutputDevice). Under mClient->mLock.
+    SendResult NoteStall (SendResult result)
+    {
+        if (result == SendResult::Failed && mRoom->HasStalled())
+            mClient->MarkStalled (mDevice.card);
+
+        return result;
+    }
+
     bool IsConnected() const
     {
         snd_seq_port_subscribe_t* subscription = nullptr;
@@ -567,6 +608,13 @@ std::unique_ptr<MidiPlatform::Output> AlsaMidiPlatform::OpenOutputDevice (int in
 
     auto* handle = ownHandle != nullptr ? ownHandle : mClient->GetHandle();
     const juce::ScopedLock sl (mClient->mLock);
+
+    // A device that has stopped taking bytes gets none until it is a new one (see NoteStall).
+    if (isCardPort && mClient->HasStalled (device.card))
+    {
+        snd_seq_close (ownHandle);
+        return {};
+    }
 
     const auto giveUp = [handle, ownHandle] (int port)
     {

@@ -114,6 +114,7 @@ MidiPlatform::SendResult AlsaOutputRoom::Offer (size_t room, size_t bufferSize, 
     if (nowMs - juce::jmax (mActivity->load(), mWaitingSinceMs) >= smStallTimeoutMs)
     {
         mFailed = true;
+        mStalled = true;
         return SendResult::Failed;
     }
 

@@ -43,6 +43,9 @@ public:
         stalled as for Reserve. */
     MidiPlatform::SendResult HasDrained();
 
+    /** Whether a Failed came from the device having stalled (not from the substream gone). */
+    bool HasStalled() const noexcept { return mStalled; }
+
     /** What Reserve makes of a buffer of bufferSize bytes with that much room, at nowMs. */
     MidiPlatform::SendResult Offer (size_t room, size_t bufferSize, size_t size, double nowMs);
 
@@ -68,6 +71,7 @@ private:
     bool mHaveSeen = false;
     double mWaitingSinceMs = -1.0;
     bool mFailed = false;
+    bool mStalled = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaOutputRoom)
 };

@@ -46,6 +46,10 @@ TEST (AlsaOutputRoom, SendsOnlyWholePiecesAndFailsOnlyWhenTheWholeCardStalls)
         SCOPED_TRACE (step.what);
         EXPECT_EQ (outputs[step.output]->Offer (step.room, 4096, step.size, step.timeMs), step.expected);
     }
+
+    // Only the stall counts as the device's: the platform gives that card nothing more.
+    EXPECT_TRUE (control.HasStalled());
+    EXPECT_FALSE (graphics.HasStalled());
 }
 
 TEST (AlsaOutputRoom, ReadsTheRoomOfItsOutputFromTheKernelsAccount)
