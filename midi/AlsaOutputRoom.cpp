@@ -22,13 +22,13 @@ bool AlsaOutputRoom::IsEmpty() const
     return ! Read (room, bufferSize) || room == bufferSize;
 }
 
-bool AlsaOutputRoom::Read (size_t& room, size_t& bufferSize) const
+juce::String AlsaOutputRoom::ReadAccount() const
 {
     // The kernel makes the text afresh at each read of a file that gives no size: read it whole.
     const auto fd = open (mAccount.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
 
     if (fd < 0)
-        return false;
+        return {};
 
     char text[16384];
     size_t length = 0;
@@ -44,10 +44,15 @@ bool AlsaOutputRoom::Read (size_t& room, size_t& bufferSize) const
     }
 
     close (fd);
-    return ParseAccount (juce::String::fromUTF8 (text, (int) length), mSubdevice, room, bufferSize);
+    return juce::String::fromUTF8 (text, (int) length);
 }
 
-bool AlsaOutputRoom::ParseAccount (const juce::String& account, int subdevice, size_t& room, size_t& bufferSize)
+bool AlsaOutputRoom::Read (size_t& room, size_t& bufferSize) const
+{
+    return ParseAccount (ReadAccount(), mSubdevice, room, bufferSize);
+}
+
+bool AlsaOutputRoom::ParseAccount (const juce::String& account, int subdevice, size_t& room, size_t& bufferSize, juce::int64* txBytes)
 {
     const auto lines = juce::StringArray::fromLines (account);
     const auto heading = "Output " + juce::String (subdevice);
@@ -83,12 +88,36 @@ bool AlsaOutputRoom::ParseAccount (const juce::String& account, int subdevice, s
             bufferSize = (size_t) value.getLargeIntValue();
             haveSize = true;
         }
+        else if (key == "Tx bytes" && txBytes != nullptr)
+        {
+            *txBytes = value.getLargeIntValue();
+        }
     }
 
     return haveRoom && haveSize && room <= bufferSize;
 }
 
-MidiPlatform::SendResult AlsaOutputRoom::Offer (size_t room, size_t bufferSize, size_t size, double nowMs)
+AlsaOutputRoom::HigherOutputs AlsaOutputRoom::ParseHigherOutputs (const juce::String& account, int subdevice)
+{
+    HigherOutputs higher;
+
+    // A USB MIDI endpoint has at most 16 cables.
+    for (int other = subdevice + 1; other < 16; ++other)
+    {
+        size_t room = 0, bufferSize = 0;
+        juce::int64 txBytes = 0;
+
+        if (ParseAccount (account, other, room, bufferSize, &txBytes))
+        {
+            higher.holdBytes = higher.holdBytes || room < bufferSize;
+            higher.txBytes += txBytes;
+        }
+    }
+
+    return higher;
+}
+
+MidiPlatform::SendResult AlsaOutputRoom::Offer (size_t room, size_t bufferSize, size_t size, double nowMs, HigherOutputs higher)
 {
     using SendResult = MidiPlatform::SendResult;
 
@@ -101,10 +130,15 @@ MidiPlatform::SendResult AlsaOutputRoom::Offer (size_t room, size_t bufferSize, 
     mRoomSeen = room;
     mHaveSeen = true;
 
-    if (room >= size)
+    // A count that went back is of an output opened again: it has had its turn.
+    const auto higherTook = higher.txBytes >= mHigherTxAtSend ? higher.txBytes - mHigherTxAtSend : (juce::int64) size;
+    const auto givesWay = higher.holdBytes && (room < bufferSize || higherTook < (juce::int64) size);
+
+    if (room >= size && ! givesWay)
     {
         mWaitingSinceMs = -1.0;
         mRoomSeen = room - size;
+        mHigherTxAtSend = higher.txBytes;
         return SendResult::Sent;
     }
 
@@ -124,15 +158,16 @@ MidiPlatform::SendResult AlsaOutputRoom::Offer (size_t room, size_t bufferSize, 
 MidiPlatform::SendResult AlsaOutputRoom::Reserve (int size)
 {
     size_t room = 0, bufferSize = 0;
+    const auto account = ReadAccount();
 
     // No account: the substream has closed, the card gone with it.
-    if (size <= 0 || ! Read (room, bufferSize))
+    if (size <= 0 || ! ParseAccount (account, mSubdevice, room, bufferSize))
     {
         mFailed = true;
         return MidiPlatform::SendResult::Failed;
     }
 
-    return Offer (room, bufferSize, (size_t) size, juce::Time::getMillisecondCounterHiRes());
+    return Offer (room, bufferSize, (size_t) size, juce::Time::getMillisecondCounterHiRes(), ParseHigherOutputs (account, mSubdevice));
 }
 
 MidiPlatform::SendResult AlsaOutputRoom::HasDrained()
@@ -146,7 +181,7 @@ MidiPlatform::SendResult AlsaOutputRoom::HasDrained()
     }
 
     // Only an empty buffer has room for its whole size; nothing is sent on it.
-    const auto result = Offer (room, bufferSize, bufferSize, juce::Time::getMillisecondCounterHiRes());
+    const auto result = Offer (room, bufferSize, bufferSize, juce::Time::getMillisecondCounterHiRes(), HigherOutputs());
 
     if (result == MidiPlatform::SendResult::Sent)
         mRoomSeen = room;

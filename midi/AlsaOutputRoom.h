@@ -20,6 +20,11 @@
     any output of its card for smStallTimeoutMs while this one waited for room. The card counts,
     not the one output: with several cables on one slow bus the lower cables take it first, and a
     higher one may wait for as long as they have bytes to give.
+
+    The kernel fills each USB transfer from the lowest cable that has bytes, so a lower cable that
+    is kept fed holds a higher one back for the whole of its image. While a higher output of the
+    card holds bytes, an output takes its next message only once its own buffer is empty and the
+    higher ones have handed the device as many bytes since its last: the cables then take turns.
 */
 class AlsaOutputRoom
 {
@@ -46,12 +51,23 @@ public:
     /** Whether a Failed came from the device having stalled (not from the substream gone). */
     bool HasStalled() const noexcept { return mStalled; }
 
+    /** What the open outputs of the card numbered above this one hold, by the kernel's account:
+        whether any of them holds bytes, and how many bytes they have handed the device in all. */
+    struct HigherOutputs
+    {
+        bool holdBytes = false;
+        juce::int64 txBytes = 0;
+    };
+
     /** What Reserve makes of a buffer of bufferSize bytes with that much room, at nowMs. */
-    MidiPlatform::SendResult Offer (size_t room, size_t bufferSize, size_t size, double nowMs);
+    MidiPlatform::SendResult Offer (size_t room, size_t bufferSize, size_t size, double nowMs, HigherOutputs higher);
 
     /** The room and size of the substream's buffer from the kernel's account (the text of
         /proc/asound/cardC/midiD); false if it gives none for that output. */
-    static bool ParseAccount (const juce::String& account, int subdevice, size_t& room, size_t& bufferSize);
+    static bool ParseAccount (const juce::String& account, int subdevice, size_t& room, size_t& bufferSize, juce::int64* txBytes = nullptr);
+
+    /** The open outputs numbered above subdevice, by the same account. */
+    static HigherOutputs ParseHigherOutputs (const juce::String& account, int subdevice);
 
     /** Long enough for the longest pause a device takes to erase or write its flash, and for the
         lower cables of a slow bus to give way; short enough that a device that has stopped for
@@ -59,6 +75,7 @@ public:
     static constexpr double smStallTimeoutMs = 20000.0;
 
 private:
+    juce::String ReadAccount() const;
     bool Read (size_t& room, size_t& bufferSize) const;
 
     const juce::File mAccount;
@@ -70,6 +87,7 @@ private:
     size_t mRoomSeen = 0;
     bool mHaveSeen = false;
     double mWaitingSinceMs = -1.0;
+    juce::int64 mHigherTxAtSend = 0;
     bool mFailed = false;
     bool mStalled = false;
 

@@ -10,7 +10,7 @@ constexpr double stall = AlsaOutputRoom::smStallTimeoutMs;
 
 // What an output makes of the room in the kernel's 4096-byte buffer, without a card: two outputs
 // of one card, as the Control and Graphics cables of one device.
-TEST (AlsaOutputRoom, SendsOnlyWholePiecesAndFailsOnlyWhenTheWholeCardStalls)
+TEST (AlsaOutputRoom, SendsOnlyWholePiecesGivesWayToHigherCablesAndFailsOnlyWhenTheWholeCardStalls)
 {
     struct Step
     {
@@ -20,11 +20,16 @@ TEST (AlsaOutputRoom, SendsOnlyWholePiecesAndFailsOnlyWhenTheWholeCardStalls)
         size_t size;
         double timeMs;
         SendResult expected;
+        AlsaOutputRoom::HigherOutputs higher {};
     };
 
     const Step steps[] = {
         { "an empty buffer takes a piece", 0, 4096, 512, 0.0, SendResult::Sent },
         { "a piece that fits exactly", 0, 512, 512, 10.0, SendResult::Sent },
+        { "a higher cable holds bytes: a buffer not yet empty gives way", 0, 3584, 512, 12.0, SendResult::NotYet, { true, 4000 } },
+        { "empty, after the higher cables had a piece's worth: it goes", 0, 4096, 512, 13.0, SendResult::Sent, { true, 4000 } },
+        { "empty, but they have not had their turn since", 0, 4096, 512, 14.0, SendResult::NotYet, { true, 4511 } },
+        { "and it goes once they have", 0, 4096, 512, 15.0, SendResult::Sent, { true, 4512 } },
         { "one byte short: nothing of it goes", 0, 511, 512, 20.0, SendResult::NotYet },
         { "no drain, but not for long yet", 0, 0, 512, 20.0 + stall - 1.0, SendResult::NotYet },
         { "the other cable sends", 1, 4096, 512, 15000.0, SendResult::Sent },
@@ -44,7 +49,7 @@ TEST (AlsaOutputRoom, SendsOnlyWholePiecesAndFailsOnlyWhenTheWholeCardStalls)
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.what);
-        EXPECT_EQ (outputs[step.output]->Offer (step.room, 4096, step.size, step.timeMs), step.expected);
+        EXPECT_EQ (outputs[step.output]->Offer (step.room, 4096, step.size, step.timeMs, step.higher), step.expected);
     }
 
     // Only the stall counts as the device's: the platform gives that card nothing more.
@@ -66,19 +71,31 @@ TEST (AlsaOutputRoom, ReadsTheRoomOfItsOutputFromTheKernelsAccount)
         int subdevice;
         bool found;
         size_t room;
+        juce::int64 txBytes;
+        bool higherHoldBytes;
+        juce::int64 higherTxBytes;
     };
 
-    const Case cases[] = { { 0, true, 4096 }, { 1, false, 0 }, { 2, true, 1024 }, { 3, false, 0 } };
+    const Case cases[] = { { 0, true, 4096, 63852, true, 30720 },
+                           { 1, false, 0, 0, true, 30720 },
+                           { 2, true, 1024, 30720, false, 0 },
+                           { 3, false, 0, 0, false, 0 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.subdevice);
         size_t room = 0, bufferSize = 0;
-        EXPECT_EQ (AlsaOutputRoom::ParseAccount (account, c.subdevice, room, bufferSize), c.found);
+        juce::int64 txBytes = 0;
+        EXPECT_EQ (AlsaOutputRoom::ParseAccount (account, c.subdevice, room, bufferSize, &txBytes), c.found);
+
+        const auto higher = AlsaOutputRoom::ParseHigherOutputs (account, c.subdevice);
+        EXPECT_EQ (higher.holdBytes, c.higherHoldBytes);
+        EXPECT_EQ (higher.txBytes, c.higherTxBytes);
 
         if (c.found)
         {
             EXPECT_EQ (room, c.room);
+            EXPECT_EQ (txBytes, c.txBytes);
             EXPECT_EQ (bufferSize, 4096u);
         }
     }
