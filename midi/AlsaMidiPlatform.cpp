@@ -228,8 +228,9 @@ public:
         };
 
         // With the buffer empty nothing waits: closed here, so that the port can be opened again
-        // at once.
-        if (mRoom == nullptr || mRoom->IsEmpty())
+        // at once. Not so when the device has stalled: the driver then waits up to 50 ms, without
+        // being interrupted, for the transfers it still has out.
+        if (mRoom == nullptr || (mRoom->IsEmpty() && ! HasCardStalled()))
             close();
         else
             mCloser->Close (GetClosingKey (mDevice), std::move (close));
@@ -274,6 +275,12 @@ private:
             mClient->MarkStalled (mDevice.card);
 
         return result;
+    }
+
+    bool HasCardStalled() const
+    {
+        const juce::ScopedLock sl (mClient->mLock);
+        return mClient->HasStalled (mDevice.card);
     }
 
     bool IsConnected() const
