@@ -132,12 +132,16 @@ MidiPlatform::SendResult AlsaOutputRoom::Offer (size_t room, size_t bufferSize, 
 
     // A count that went back is of an output opened again: it has had its turn.
     const auto higherTook = higher.txBytes >= mHigherTxAtSend ? higher.txBytes - mHigherTxAtSend : (juce::int64) size;
-    const auto givesWay = higher.holdBytes && (room < bufferSize || higherTook < (juce::int64) size);
+    const auto turn = (juce::int64) size - mHigherAhead;
+    const auto givesWay = higher.holdBytes && (room < bufferSize || higherTook < turn);
 
     if (room >= size && ! givesWay)
     {
         mWaitingSinceMs = -1.0;
         mRoomSeen = room - size;
+        // What they took beyond their turn while this piece was on its way counts against their
+        // next, so that over the turns they get as many bytes as this cable.
+        mHigherAhead = higher.holdBytes ? juce::jlimit ((juce::int64) 0, (juce::int64) size, higherTook - turn) : 0;
         mHigherTxAtSend = higher.txBytes;
         return SendResult::Sent;
     }

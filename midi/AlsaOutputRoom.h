@@ -25,6 +25,8 @@
     is kept fed holds a higher one back for the whole of its image. While a higher output of the
     card holds bytes, an output takes its next message only once its own buffer is empty and the
     higher ones have handed the device as many bytes since its last: the cables then take turns.
+    What the higher ones take beyond their turn, while the next message is on its way, is counted
+    against their next turn.
 */
 class AlsaOutputRoom
 {
@@ -88,6 +90,7 @@ private:
     bool mHaveSeen = false;
     double mWaitingSinceMs = -1.0;
     juce::int64 mHigherTxAtSend = 0;
+    juce::int64 mHigherAhead = 0;
     bool mFailed = false;
     bool mStalled = false;
 
