@@ -17,8 +17,8 @@ class MidiOutputCloser;
     it, since the card's port drops what does not fit when the device drains slowly; and such a
     port that another program writes to as well cannot be opened, since its bytes would go between
     ours. Such a port's output is on a sequencer client of its own, and when its buffer still holds
-    bytes it is closed on a thread of the platform's own: the kernel then waits up to 10 s for the
-    device to take them, and until it is done that port cannot be opened again.
+    bytes or its device has stalled it is closed on a thread of the platform's own: the kernel then
+    waits for the device to take them, and until it is done that port cannot be opened again.
 
     An opened input is a port of ours, on a client of its own, that the device's port is connected
     to; a thread of the input's own reads it, joins split SysEx and delivers complete messages.

@@ -22,7 +22,7 @@ bool AlsaOutputRoom::IsEmpty() const
     return ! Read (room, bufferSize) || room == bufferSize;
 }
 
-juce::String AlsaOutputRoom::ReadAccount() const
+AlsaOutputRoom::OutputAccounts AlsaOutputRoom::ReadAccount() const
 {
     // The kernel makes the text afresh at each read of a file that gives no size: read it whole.
     const auto fd = open (mAccount.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
@@ -44,74 +44,83 @@ juce::String AlsaOutputRoom::ReadAccount() const
     }
 
     close (fd);
-    return juce::String::fromUTF8 (text, (int) length);
+    return ParseAccount (juce::String::fromUTF8 (text, (int) length));
 }
 
 bool AlsaOutputRoom::Read (size_t& room, size_t& bufferSize) const
 {
-    return ParseAccount (ReadAccount(), mSubdevice, room, bufferSize);
+    const auto outputs = ReadAccount();
+    const auto own = outputs.find (mSubdevice);
+
+    if (own == outputs.end())
+        return false;
+
+    room = own->second.room;
+    bufferSize = own->second.bufferSize;
+    return true;
 }
 
-bool AlsaOutputRoom::ParseAccount (const juce::String& account, int subdevice, size_t& room, size_t& bufferSize, juce::int64* txBytes)
+AlsaOutputRoom::OutputAccounts AlsaOutputRoom::ParseAccount (const juce::String& account)
 {
-    const auto lines = juce::StringArray::fromLines (account);
-    const auto heading = "Output " + juce::String (subdevice);
-    bool inOutput = false, haveRoom = false, haveSize = false;
+    OutputAccounts outputs;
+    int subdevice = -1;
+    OutputAccount output;
+    bool haveRoom = false, haveSize = false;
 
-    for (const auto& line : lines)
+    const auto keep = [&]
     {
+        if (subdevice >= 0 && haveRoom && haveSize && output.room <= output.bufferSize)
+            outputs[subdevice] = output;
+    };
+
+    for (const auto& line : juce::StringArray::fromLines (account))
+    {
+        // A heading ("Output 2", "Input 0", the card's name) ends the section before it.
         if (! line.startsWithChar (' '))
         {
-            if (inOutput)
-                break;
-
-            inOutput = line.trim() == heading;
+            keep();
+            const auto heading = line.trim();
+            const auto number = heading.fromFirstOccurrenceOf ("Output ", false, false);
+            subdevice = heading.startsWith ("Output ") && number.containsOnly ("0123456789") && number.isNotEmpty() ? number.getIntValue() : -1;
+            output = {};
+            haveRoom = haveSize = false;
             continue;
         }
-
-        if (! inOutput)
-            continue;
 
         const auto key = line.upToFirstOccurrenceOf (":", false, false).trim();
         const auto value = line.fromFirstOccurrenceOf (":", false, false).trim();
 
-        if (! value.containsOnly ("0123456789") || value.isEmpty())
+        if (subdevice < 0 || ! value.containsOnly ("0123456789") || value.isEmpty())
             continue;
 
         if (key == "Avail")
         {
-            room = (size_t) value.getLargeIntValue();
+            output.room = (size_t) value.getLargeIntValue();
             haveRoom = true;
         }
         else if (key == "Buffer size")
         {
-            bufferSize = (size_t) value.getLargeIntValue();
+            output.bufferSize = (size_t) value.getLargeIntValue();
             haveSize = true;
         }
-        else if (key == "Tx bytes" && txBytes != nullptr)
+        else if (key == "Tx bytes")
         {
-            *txBytes = value.getLargeIntValue();
+            output.txBytes = value.getLargeIntValue();
         }
     }
 
-    return haveRoom && haveSize && room <= bufferSize;
+    keep();
+    return outputs;
 }
 
-AlsaOutputRoom::HigherOutputs AlsaOutputRoom::ParseHigherOutputs (const juce::String& account, int subdevice)
+AlsaOutputRoom::HigherOutputs AlsaOutputRoom::GetHigherOutputs (const OutputAccounts& outputs, int subdevice)
 {
     HigherOutputs higher;
 
-    // A USB MIDI endpoint has at most 16 cables.
-    for (int other = subdevice + 1; other < 16; ++other)
+    for (auto it = outputs.upper_bound (subdevice); it != outputs.end(); ++it)
     {
-        size_t room = 0, bufferSize = 0;
-        juce::int64 txBytes = 0;
-
-        if (ParseAccount (account, other, room, bufferSize, &txBytes))
-        {
-            higher.holdBytes = higher.holdBytes || room < bufferSize;
-            higher.txBytes += txBytes;
-        }
+        higher.holdBytes = higher.holdBytes || it->second.room < it->second.bufferSize;
+        higher.txBytes += it->second.txBytes;
     }
 
     return higher;
@@ -161,17 +170,17 @@ MidiPlatform::SendResult AlsaOutputRoom::Offer (size_t room, size_t bufferSize, 
 
 MidiPlatform::SendResult AlsaOutputRoom::Reserve (int size)
 {
-    size_t room = 0, bufferSize = 0;
-    const auto account = ReadAccount();
+    const auto outputs = ReadAccount();
+    const auto own = outputs.find (mSubdevice);
 
     // No account: the substream has closed, the card gone with it.
-    if (size <= 0 || ! ParseAccount (account, mSubdevice, room, bufferSize))
+    if (size <= 0 || own == outputs.end())
     {
         mFailed = true;
         return MidiPlatform::SendResult::Failed;
     }
 
-    return Offer (room, bufferSize, (size_t) size, juce::Time::getMillisecondCounterHiRes(), ParseHigherOutputs (account, mSubdevice));
+    return Offer (own->second.room, own->second.bufferSize, (size_t) size, juce::Time::getMillisecondCounterHiRes(), GetHigherOutputs (outputs, mSubdevice));
 }
 
 MidiPlatform::SendResult AlsaOutputRoom::HasDrained()

@@ -3,6 +3,7 @@
 #include "midi/MidiPlatform.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 
 /**
@@ -64,12 +65,23 @@ public:
     /** What Reserve makes of a buffer of bufferSize bytes with that much room, at nowMs. */
     MidiPlatform::SendResult Offer (size_t room, size_t bufferSize, size_t size, double nowMs, HigherOutputs higher);
 
-    /** The room and size of the substream's buffer from the kernel's account (the text of
-        /proc/asound/cardC/midiD); false if it gives none for that output. */
-    static bool ParseAccount (const juce::String& account, int subdevice, size_t& room, size_t& bufferSize, juce::int64* txBytes = nullptr);
+    /** What the kernel's account gives of one output: its buffer's room and size, and how many
+        bytes it has handed the device. */
+    struct OutputAccount
+    {
+        size_t room = 0;
+        size_t bufferSize = 0;
+        juce::int64 txBytes = 0;
+    };
 
-    /** The open outputs numbered above subdevice, by the same account. */
-    static HigherOutputs ParseHigherOutputs (const juce::String& account, int subdevice);
+    using OutputAccounts = std::map<int, OutputAccount>;
+
+    /** The outputs, by subdevice, whose room the kernel's account (the text of
+        /proc/asound/cardC/midiD) gives: those open now. */
+    static OutputAccounts ParseAccount (const juce::String& account);
+
+    /** What the outputs numbered above subdevice hold, by those accounts. */
+    static HigherOutputs GetHigherOutputs (const OutputAccounts& outputs, int subdevice);
 
     /** Long enough for the longest pause a device takes to erase or write its flash, and for the
         lower cables of a slow bus to give way; short enough that a device that has stopped for
@@ -77,7 +89,7 @@ public:
     static constexpr double smStallTimeoutMs = 20000.0;
 
 private:
-    juce::String ReadAccount() const;
+    OutputAccounts ReadAccount() const;
     bool Read (size_t& room, size_t& bufferSize) const;
 
     const juce::File mAccount;

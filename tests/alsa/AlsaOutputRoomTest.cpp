@@ -85,19 +85,19 @@ TEST (AlsaOutputRoom, ReadsTheRoomOfItsOutputFromTheKernelsAccount)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.subdevice);
-        size_t room = 0, bufferSize = 0;
-        juce::int64 txBytes = 0;
-        EXPECT_EQ (AlsaOutputRoom::ParseAccount (account, c.subdevice, room, bufferSize, &txBytes), c.found);
+        const auto outputs = AlsaOutputRoom::ParseAccount (account);
+        const auto found = outputs.find (c.subdevice);
+        EXPECT_EQ (found != outputs.end(), c.found);
 
-        const auto higher = AlsaOutputRoom::ParseHigherOutputs (account, c.subdevice);
+        const auto higher = AlsaOutputRoom::GetHigherOutputs (outputs, c.subdevice);
         EXPECT_EQ (higher.holdBytes, c.higherHoldBytes);
         EXPECT_EQ (higher.txBytes, c.higherTxBytes);
 
-        if (c.found)
+        if (found != outputs.end())
         {
-            EXPECT_EQ (room, c.room);
-            EXPECT_EQ (txBytes, c.txBytes);
-            EXPECT_EQ (bufferSize, 4096u);
+            EXPECT_EQ (found->second.room, c.room);
+            EXPECT_EQ (found->second.txBytes, c.txBytes);
+            EXPECT_EQ (found->second.bufferSize, 4096u);
         }
     }
 }
