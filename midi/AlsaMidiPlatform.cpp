@@ -111,6 +111,25 @@ juce::String ClientName (snd_seq_t* handle, int client)
 
     return "client " + juce::String (client);
 }
+
+/** The name of the program (not ours) a thread belongs to; empty for one of ours or one gone. */
+juce::String OtherProgramOfThread (int threadId)
+{
+    if (threadId <= 0)
+        return {};
+
+    const auto status = juce::File ("/proc/" + juce::String (threadId) + "/status").loadFileAsString();
+    int process = -1;
+
+    for (const auto& line : juce::StringArray::fromLines (status))
+        if (line.startsWith ("Tgid:"))
+            process = line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
+
+    if (process <= 0 || process == (int) getpid())
+        return {};
+
+    return juce::File ("/proc/" + juce::String (process) + "/comm").loadFileAsString().trim();
+}
 } // namespace
 
 //==============================================================================
@@ -584,6 +603,23 @@ juce::StringArray AlsaMidiPlatform::GetOtherWriters (int outputIndex)
     for (const auto& writer : WritersTo (handle, device))
         if (writer.client != mClient->GetId() && ! IsOwnClient (handle, writer.client))
             names.addIfNotAlreadyThere (ClientName (handle, writer.client));
+
+    // A program can also hold the card's raw MIDI output itself (amidi, or a program that opens
+    // hw:C,D,S): the kernel then lets no port connect to it. The kernel's account names the
+    // thread that opened it; with a sequencer writer that is the one that connected it.
+    if (names.isEmpty())
+    {
+        const auto outputs = AlsaOutputRoom::ReadAccount (device.card, rawDevice);
+        const auto output = outputs.find (subdevice);
+
+        if (output != outputs.end())
+        {
+            const auto program = OtherProgramOfThread (output->second.ownerPid);
+
+            if (program.isNotEmpty())
+                names.add (program);
+        }
+    }
 
     return names;
 }

@@ -45,7 +45,8 @@ public:
     bool IsClosingOutputs() override;
 
     /** For a sound card's port: the clients other than ours connected to write to it, by the names
-        they gave the sequencer. */
+        they gave the sequencer; with none, a program that holds the card's raw MIDI output
+        itself, by its process name. */
     juce::StringArray GetOtherWriters (int outputIndex) override;
 
     /** The name our sequencer clients go by: the application's name, or the product's. */

@@ -3,8 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace
+{
+juce::File GetAccountFile (int card, int device)
+{
+    return juce::File ("/proc/asound/card" + juce::String (card) + "/midi" + juce::String (device));
+}
+} // namespace
+
 AlsaOutputRoom::AlsaOutputRoom (int card, int device, int subdevice, CardActivity activity)
-    : mAccount ("/proc/asound/card" + juce::String (card) + "/midi" + juce::String (device)),
+    : mAccount (GetAccountFile (card, device)),
       mSubdevice (subdevice),
       mActivity (std::move (activity))
 {
@@ -22,10 +30,15 @@ bool AlsaOutputRoom::IsEmpty() const
     return ! Read (room, bufferSize) || room == bufferSize;
 }
 
-AlsaOutputRoom::OutputAccounts AlsaOutputRoom::ReadAccount() const
+AlsaOutputRoom::OutputAccounts AlsaOutputRoom::ReadAccount (int card, int device)
+{
+    return ReadAccount (GetAccountFile (card, device));
+}
+
+AlsaOutputRoom::OutputAccounts AlsaOutputRoom::ReadAccount (const juce::File& account)
 {
     // The kernel makes the text afresh at each read of a file that gives no size: read it whole.
-    const auto fd = open (mAccount.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const auto fd = open (account.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
 
     if (fd < 0)
         return {};
@@ -49,7 +62,7 @@ AlsaOutputRoom::OutputAccounts AlsaOutputRoom::ReadAccount() const
 
 bool AlsaOutputRoom::Read (size_t& room, size_t& bufferSize) const
 {
-    const auto outputs = ReadAccount();
+    const auto outputs = ReadAccount (mAccount);
     const auto own = outputs.find (mSubdevice);
 
     if (own == outputs.end())
@@ -106,6 +119,10 @@ AlsaOutputRoom::OutputAccounts AlsaOutputRoom::ParseAccount (const juce::String&
         else if (key == "Tx bytes")
         {
             output.txBytes = value.getLargeIntValue();
+        }
+        else if (key == "Owner PID")
+        {
+            output.ownerPid = value.getIntValue();
         }
     }
 
@@ -170,7 +187,7 @@ MidiPlatform::SendResult AlsaOutputRoom::Offer (size_t room, size_t bufferSize, 
 
 MidiPlatform::SendResult AlsaOutputRoom::Reserve (int size)
 {
-    const auto outputs = ReadAccount();
+    const auto outputs = ReadAccount (mAccount);
     const auto own = outputs.find (mSubdevice);
 
     // No account: the substream has closed, the card gone with it.

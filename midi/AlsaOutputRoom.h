@@ -65,13 +65,15 @@ public:
     /** What Reserve makes of a buffer of bufferSize bytes with that much room, at nowMs. */
     MidiPlatform::SendResult Offer (size_t room, size_t bufferSize, size_t size, double nowMs, HigherOutputs higher);
 
-    /** What the kernel's account gives of one output: its buffer's room and size, and how many
-        bytes it has handed the device. */
+    /** What the kernel's account gives of one output: its buffer's room and size, how many
+        bytes it has handed the device, and the thread that opened it (a program's own, or the
+        one that connected a sequencer port to it). */
     struct OutputAccount
     {
         size_t room = 0;
         size_t bufferSize = 0;
         juce::int64 txBytes = 0;
+        int ownerPid = -1;
     };
 
     using OutputAccounts = std::map<int, OutputAccount>;
@@ -79,6 +81,9 @@ public:
     /** The outputs, by subdevice, whose room the kernel's account (the text of
         /proc/asound/cardC/midiD) gives: those open now. */
     static OutputAccounts ParseAccount (const juce::String& account);
+
+    /** The open outputs of a card's raw MIDI device, by the kernel's account now. */
+    static OutputAccounts ReadAccount (int card, int device);
 
     /** What the outputs numbered above subdevice hold, by those accounts. */
     static HigherOutputs GetHigherOutputs (const OutputAccounts& outputs, int subdevice);
@@ -89,7 +94,7 @@ public:
     static constexpr double smStallTimeoutMs = 20000.0;
 
 private:
-    OutputAccounts ReadAccount() const;
+    static OutputAccounts ReadAccount (const juce::File& account);
     bool Read (size_t& room, size_t& bufferSize) const;
 
     const juce::File mAccount;

@@ -390,8 +390,8 @@ TEST (AlsaMidiPlatform, StopAbortsADeliveryWaitingForTheMessageThread)
 
 namespace
 {
-/** The address of a sound card's port of that name, if a card has one. */
-bool FindCardPort (const char* name, snd_seq_addr_t& address)
+/** The address of a sound card's port of that name, and the card's number, if a card has one. */
+bool FindCardPort (const char* name, snd_seq_addr_t& address, int& card)
 {
     snd_seq_t* handle = nullptr;
 
@@ -418,6 +418,7 @@ bool FindCardPort (const char* name, snd_seq_addr_t& address)
             if (juce::String (snd_seq_port_info_get_name (port)) == name)
             {
                 address = *snd_seq_port_info_get_addr (port);
+                card = snd_seq_client_info_get_card (client);
                 found = true;
             }
         }
@@ -435,8 +436,9 @@ TEST (AlsaCardPort, AnotherWriterIsNamedAndFailsTheOpenAndPiecesGoOutWhole)
     QV2_NEEDS_SEQUENCER (platform)
 
     snd_seq_addr_t audio {};
+    int card = -1;
 
-    if (! FindCardPort ("Qorvan mkII Audio", audio))
+    if (! FindCardPort ("Qorvan mkII Audio", audio, card))
         GTEST_SKIP() << "no sound card with the device's ports";
 
     const auto index = IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio");
@@ -492,4 +494,49 @@ TEST (AlsaCardPort, AnotherWriterIsNamedAndFailsTheOpenAndPiecesGoOutWhole)
     // Larger than the kernel's buffer: it could never go whole.
     const Bytes huge (8192, 0x01);
     EXPECT_EQ (output->SendMessageNow (juce::MidiMessage (huge.data(), (int) huge.size())), MidiPlatform::SendResult::Failed);
+}
+
+// Needs the emulated device on the kernel's USB bus, as the real-kernel test puts it there.
+TEST (AlsaCardPort, AProgramHoldingTheRawOutputIsNamedAndFailsTheOpen)
+{
+    AlsaMidiPlatform platform;
+    QV2_NEEDS_SEQUENCER (platform)
+
+    snd_seq_addr_t control {};
+    int card = -1;
+
+    if (! FindCardPort ("Qorvan mkII Control", control, card))
+        GTEST_SKIP() << "no sound card with the device's ports";
+
+    const auto index = IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Control");
+    ASSERT_GE (index, 0);
+
+    // A program that opens the card's raw MIDI device for writing gets its first output, the
+    // control cable's, and holds it: no sequencer port can connect to it meanwhile.
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { "sh", "-c", "exec sleep 30 > /dev/snd/midiC" + juce::String (card) + "D0" }, 0));
+
+    for (int i = 0; i < 200 && OtherWriters (platform, index).empty(); ++i)
+        juce::Thread::sleep (10);
+
+    EXPECT_EQ (OtherWriters (platform, index), "sleep");
+    EXPECT_EQ (platform.OpenOutputDevice (index), nullptr);
+
+    // The audio cable is not held.
+    EXPECT_EQ (OtherWriters (platform, IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio")), "");
+
+    // Once it has gone the port opens, and our own output is not named.
+    holder.kill();
+    holder.waitForProcessToFinish (2000);
+
+    std::unique_ptr<MidiPlatform::Output> output;
+
+    for (int i = 0; i < 200 && output == nullptr; ++i)
+    {
+        output = platform.OpenOutputDevice (index);
+        juce::Thread::sleep (output == nullptr ? 10 : 0);
+    }
+
+    ASSERT_NE (output, nullptr);
+    EXPECT_EQ (OtherWriters (platform, index), "");
 }

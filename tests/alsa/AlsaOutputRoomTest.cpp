@@ -64,7 +64,7 @@ TEST (AlsaOutputRoom, ReadsTheRoomOfItsOutputFromTheKernelsAccount)
     const juce::String account ("Qorvan mkII\n\n"
                                 "Output 0\n  Tx bytes     : 63852\n  Owner PID    : 812\n  Mode         : native\n  Buffer size  : 4096\n  Avail        : 4096\n"
                                 "Output 1\n  Tx bytes     : 0\n"
-                                "Output 2\n  Tx bytes     : 30720\n  Owner PID    : 812\n  Mode         : native\n  Buffer size  : 4096\n  Avail        : 1024\n"
+                                "Output 2\n  Tx bytes     : 30720\n  Owner PID    : 907\n  Mode         : native\n  Buffer size  : 4096\n  Avail        : 1024\n"
                                 "Input 0\n  Rx bytes     : 37\n  Owner PID    : 812\n  Buffer size  : 4096\n  Avail        : 0\n  Overruns     : 0\n");
 
     struct Case
@@ -75,12 +75,13 @@ TEST (AlsaOutputRoom, ReadsTheRoomOfItsOutputFromTheKernelsAccount)
         juce::int64 txBytes;
         bool higherHoldBytes;
         juce::int64 higherTxBytes;
+        int ownerPid;
     };
 
-    const Case cases[] = { { 0, true, 4096, 63852, true, 30720 },
-                           { 1, false, 0, 0, true, 30720 },
-                           { 2, true, 1024, 30720, false, 0 },
-                           { 3, false, 0, 0, false, 0 } };
+    const Case cases[] = { { 0, true, 4096, 63852, true, 30720, 812 },
+                           { 1, false, 0, 0, true, 30720, -1 },
+                           { 2, true, 1024, 30720, false, 0, 907 },
+                           { 3, false, 0, 0, false, 0, -1 } };
 
     for (const auto& c : cases)
     {
@@ -98,6 +99,7 @@ TEST (AlsaOutputRoom, ReadsTheRoomOfItsOutputFromTheKernelsAccount)
             EXPECT_EQ (found->second.room, c.room);
             EXPECT_EQ (found->second.txBytes, c.txBytes);
             EXPECT_EQ (found->second.bufferSize, 4096u);
+            EXPECT_EQ (found->second.ownerPid, c.ownerPid);
         }
     }
 }
