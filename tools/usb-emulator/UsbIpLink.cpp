@@ -42,6 +42,7 @@ UsbIpLink::~UsbIpLink()
 bool UsbIpLink::Attach (int port, juce::uint32 deviceId, int speed, juce::String& error)
 {
     Close();
+    mReadStart = mReadEnd = 0;
 
     int ends[2];
 
@@ -117,20 +118,30 @@ void UsbIpLink::Close()
 
 bool UsbIpLink::ReadFully (void* buffer, size_t size)
 {
-    auto* at = static_cast<char*> (buffer);
+    auto* at = static_cast<juce::uint8*> (buffer);
 
     while (size > 0)
     {
-        const auto got = recv (mSocket, at, size, 0);
+        // What the host has sent is read in as much as there is: one call for many URBs.
+        if (mReadStart == mReadEnd)
+        {
+            const auto got = recv (mSocket, mReadBuffer.data(), mReadBuffer.size(), 0);
 
-        if (got < 0 && errno == EINTR)
-            continue;
+            if (got < 0 && errno == EINTR)
+                continue;
 
-        if (got <= 0)
-            return false;
+            if (got <= 0)
+                return false;
 
-        at += got;
-        size -= (size_t) got;
+            mReadStart = 0;
+            mReadEnd = (size_t) got;
+        }
+
+        const auto part = juce::jmin (size, mReadEnd - mReadStart);
+        std::memcpy (at, mReadBuffer.data() + mReadStart, part);
+        mReadStart += part;
+        at += part;
+        size -= part;
     }
 
     return true;

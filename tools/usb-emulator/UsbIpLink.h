@@ -73,6 +73,8 @@ private:
     int mSocket = -1;
     std::atomic<bool> mOpen { false };
     juce::CriticalSection mWriteLock;
+    std::array<juce::uint8, 65536> mReadBuffer {};
+    size_t mReadStart = 0, mReadEnd = 0;
 
     JUCE_DECLARE_NON_COPYABLE (UsbIpLink)
 };

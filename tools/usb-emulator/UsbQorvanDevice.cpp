@@ -1,7 +1,9 @@
 #include "tools/usb-emulator/UsbQorvanDevice.h"
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -185,7 +187,18 @@ void UsbQorvanDevice::HandleSubmit (UsbIpLink::Urb urb)
     if (! urb.in && urb.endpoint == UsbMidiFunction::smOutEndpoint)
     {
         const juce::ScopedLock sl (mOutLock);
-        const auto due = mDrain.Take (CountMidiBytes (urb.data), juce::Time::getMillisecondCounterHiRes());
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        const auto due = mDrain.Take (CountMidiBytes (urb.data), now);
+
+        // Taken at once when nothing waits ahead of it: a hop to the drain thread would cost the
+        // emulated bus more than the device's own pace.
+        if (mOut.empty() && due >= 0.0 && due <= now)
+        {
+            TakeOut (urb);
+            mLink->Complete (urb.seqnum, 0, urb.length);
+            return;
+        }
+
         mOut.push_back ({ std::move (urb), due });
         mOutChanged.signal();
         return;
@@ -245,11 +258,16 @@ void UsbQorvanDevice::run()
                     continue;
                 }
 
-                waitMs = juce::jlimit (1, 100, (int) (mOut.front().dueMs - now));
+                waitMs = juce::jmin (100, (int) (mOut.front().dueMs - now));
             }
         }
 
-        mOutChanged.wait (waitMs);
+        // The last part of a millisecond is slept, so that a transfer is taken when its time
+        // comes and not up to a millisecond later, which would slow the device below its pace.
+        if (waitMs <= 0)
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        else
+            mOutChanged.wait (waitMs);
     }
 }
 
