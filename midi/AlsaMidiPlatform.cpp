@@ -30,10 +30,19 @@ snd_seq_t* OpenSequencer (int mode)
     return handle;
 }
 
-/** Whether a card's hardware port writes into one of the card's raw MIDI output substreams (and
-    which): the card's port numbers them by device and subdevice. */
+/** What a sound card's hardware port writes into: one of the card's raw MIDI output substreams
+    (the port's number gives its device and subdevice), something else of the card's, or nothing
+    any more: while the kernel removes a card, its ports are listed for a while after its control
+    has gone. */
+enum class CardPort
+{
+    Other,
+    RawMidiSubstream,
+    Going
+};
+
 template <typename Device>
-bool IsRawMidiSubstream (const Device& device, int& rawDevice, int& subdevice)
+CardPort GetCardPort (const Device& device, int& rawDevice, int& subdevice)
 {
     constexpr int portsPerDevice = 256 / 8;
     rawDevice = device.port / portsPerDevice;
@@ -42,7 +51,7 @@ bool IsRawMidiSubstream (const Device& device, int& rawDevice, int& subdevice)
     snd_ctl_t* control = nullptr;
 
     if (snd_ctl_open (&control, ("hw:" + juce::String (device.card)).toRawUTF8(), 0) != 0)
-        return false;
+        return CardPort::Going;
 
     snd_rawmidi_info_t* info = nullptr;
     snd_rawmidi_info_alloca (&info);
@@ -51,7 +60,7 @@ bool IsRawMidiSubstream (const Device& device, int& rawDevice, int& subdevice)
     snd_rawmidi_info_set_stream (info, SND_RAWMIDI_STREAM_OUTPUT);
     const auto found = snd_ctl_rawmidi_info (control, info) == 0;
     snd_ctl_close (control);
-    return found;
+    return found ? CardPort::RawMidiSubstream : CardPort::Other;
 }
 
 /** The ports connected to write to the device's port (the senders to it), ours among them. */
@@ -593,7 +602,7 @@ juce::StringArray AlsaMidiPlatform::GetOtherWriters (int outputIndex)
     const auto device = devices.getReference (outputIndex);
     int rawDevice = 0, subdevice = 0;
 
-    if (device.card < 0 || ! IsRawMidiSubstream (device, rawDevice, subdevice))
+    if (device.card < 0 || GetCardPort (device, rawDevice, subdevice) != CardPort::RawMidiSubstream)
         return names;
 
     auto* handle = mClient->GetHandle();
@@ -639,7 +648,14 @@ std::unique_ptr<MidiPlatform::Output> AlsaMidiPlatform::OpenOutputDevice (int in
         return {};
 
     int rawDevice = 0, subdevice = 0;
-    const auto isCardPort = device.card >= 0 && IsRawMidiSubstream (device, rawDevice, subdevice);
+    const auto cardPort = device.card >= 0 ? GetCardPort (device, rawDevice, subdevice) : CardPort::Other;
+
+    // Bytes for a card being removed would stay in its buffers, and the kernel's removal would
+    // wait 10 s for them to drain, and a device plugged in meanwhile with it.
+    if (cardPort == CardPort::Going)
+        return {};
+
+    const auto isCardPort = cardPort == CardPort::RawMidiSubstream;
 
     // A card's port gets a client of its own: its close may wait in the kernel (see ~AlsaOutput),
     // and the kernel takes the calls of one client one at a time, so that wait must not hold the

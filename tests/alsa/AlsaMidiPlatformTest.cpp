@@ -9,6 +9,8 @@
 
 #include <poll.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -539,4 +541,58 @@ TEST (AlsaCardPort, AProgramHoldingTheRawOutputIsNamedAndFailsTheOpen)
 
     ASSERT_NE (output, nullptr);
     EXPECT_EQ (OtherWriters (platform, index), "");
+}
+
+// Needs the emulated device on the kernel's USB bus, and QV2_USB_DEVICE_COMMANDS naming the file
+// it reads its commands from. The last of these: the device leaves the bus in it.
+TEST (AlsaCardPort, ACardBeingRemovedGetsNoOutput)
+{
+    AlsaMidiPlatform platform;
+    QV2_NEEDS_SEQUENCER (platform)
+
+    snd_seq_addr_t control {};
+    int card = -1;
+    const auto* commands = std::getenv ("QV2_USB_DEVICE_COMMANDS");
+
+    if (! FindCardPort ("Qorvan mkII Control", control, card) || commands == nullptr)
+        GTEST_SKIP() << "no sound card with the device's ports, or no way to command the device";
+
+    std::ofstream device (commands, std::ios::app);
+    ASSERT_TRUE (device.good());
+
+    // The device takes nothing more, so that what our control output holds keeps the kernel's
+    // removal of the card draining it, for 10 s, while the card's other ports are still listed.
+    auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Control"));
+    ASSERT_NE (output, nullptr);
+    device << "stop 0" << std::endl;
+    juce::Thread::sleep (300);
+
+    Bytes piece (512, 0x01);
+    piece.front() = 0xf0;
+    piece.back() = 0xf7;
+    ASSERT_EQ (output->SendMessageNow (juce::MidiMessage (piece.data(), (int) piece.size())), MidiPlatform::SendResult::Sent);
+    juce::Thread::sleep (300);
+
+    device << "replug" << std::endl;
+    const auto controlName = "hw:" + std::to_string (card);
+    auto going = false;
+
+    for (int i = 0; i < 500 && ! going; ++i)
+    {
+        snd_ctl_t* handle = nullptr;
+        going = snd_ctl_open (&handle, controlName.c_str(), 0) != 0;
+
+        if (! going)
+        {
+            snd_ctl_close (handle);
+            juce::Thread::sleep (10);
+        }
+    }
+
+    ASSERT_TRUE (going) << "the card did not start to go";
+
+    // Still listed, but going: its bytes would only hold the removal up.
+    const auto graphics = IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Graphics");
+    ASSERT_GE (graphics, 0);
+    EXPECT_EQ (platform.OpenOutputDevice (graphics), nullptr);
 }
