@@ -4,6 +4,7 @@
 #include "midi/CoreMidiEndpointName.h"
 #include "midi/CoreMidiInputJoiner.h"
 #include "midi/CoreMidiPacketListBuilder.h"
+#include "midi/CoreMidiSysexGrouper.h"
 #include "midi/CoreMidiSysexPacker.h"
 #include "midi/MidiDeliveryQueue.h"
 
@@ -163,14 +164,16 @@ public:
         if (! IsPresent (mDestination, false))
             return SendResult::Failed;
 
-        const auto* data = message.getRawData();
-        const auto size = (size_t) message.getRawDataSize();
-        bool sent = false;
+        // Refused as the sender cut it, or all of it kept back for the next piece.
+        if (! mGrouper.TakePiece (message.getRawData(), (size_t) message.getRawDataSize(), mSend))
+            return SendResult::Failed;
 
-        if (! mEventLists)
-            sent = SendPacketList (data, size);
-        else if (QV2_COREMIDI_HAS_EVENT_LISTS)
-            sent = SendEventList (data, size);
+        bool sent = mSend.empty();
+
+        if (! sent && ! mEventLists)
+            sent = SendPacketList (mSend.data(), mSend.size());
+        else if (! sent && QV2_COREMIDI_HAS_EVENT_LISTS)
+            sent = SendEventList (mSend.data(), mSend.size());
 
         // Gone while it was sent: whether it arrived nobody can tell, so it did not.
         return sent && IsPresent (mDestination, false) ? SendResult::Sent : SendResult::Failed;
@@ -219,6 +222,8 @@ private:
     const MIDIEndpointRef mDestination;
     const juce::String mName;
     const bool mEventLists;
+    CoreMidiSysexGrouper mGrouper;
+    std::vector<juce::uint8> mSend;
     CoreMidiSysexPacker mPacker;
     CoreMidiPacketListBuilder mBuilder;
     std::vector<juce::uint32> mWords;
@@ -354,10 +359,10 @@ private:
 };
 
 //==============================================================================
-CoreMidiPlatform::CoreMidiPlatform (bool packetListsOnly)
+CoreMidiPlatform::CoreMidiPlatform (Calls calls)
     : mClient (std::make_shared<Client>())
 {
-    if (! packetListsOnly)
+    if (calls == Calls::EventLists)
         if (QV2_COREMIDI_HAS_EVENT_LISTS)
             mEventLists = true;
 }

@@ -66,12 +66,19 @@ protected:
 };
 
 const bool bothCalls[] = { false, true };
+
+CoreMidiPlatform::Calls CallsOf (bool packets)
+{
+    return packets ? CoreMidiPlatform::Calls::PacketLists : CoreMidiPlatform::Calls::EventLists;
+}
 } // namespace
 
 TEST_F (CoreMidiPlatformTest, ListsOnlineEndpointsByTheNamingRuleAndNoticesPlugAndUnplug)
 {
+    // Packet lists unless asked for event lists, though the system has them.
     CoreMidiPlatform platform;
     ASSERT_TRUE (platform.IsAvailable());
+    EXPECT_FALSE (platform.UsesEventLists());
     EXPECT_TRUE (platform.GetInputDeviceNames().isEmpty());
 
     // A program's virtual port has no entity: its own name, whatever it starts with.
@@ -115,7 +122,7 @@ TEST_F (CoreMidiPlatformTest, EveryPieceReachesTheDeviceUnchangedWithEitherCall)
     for (const bool packets : bothCalls)
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
-        CoreMidiPlatform platform (packets);
+        CoreMidiPlatform platform (CallsOf (packets));
         EXPECT_EQ (platform.UsesEventLists(), ! packets);
 
         auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Control"));
@@ -153,7 +160,7 @@ TEST_F (CoreMidiPlatformTest, OnASystemBeforeEventListsThePacketCallsAreUsed)
     const auto added = AddQorvan();
     Server().SetHasEventLists (false);
 
-    CoreMidiPlatform platform;
+    CoreMidiPlatform platform (CoreMidiPlatform::Calls::EventLists);
     EXPECT_FALSE (platform.UsesEventLists());
 
     InputCollector collector;
@@ -182,7 +189,7 @@ TEST_F (CoreMidiPlatformTest, ASendToADestinationGoneOfflineOrFailingFails)
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
         const auto added = AddQorvan();
-        CoreMidiPlatform platform (packets);
+        CoreMidiPlatform platform (CallsOf (packets));
         auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Graphics"));
         ASSERT_NE (output, nullptr);
         EXPECT_EQ (output->SendMessageNow (ToMessage (piece)), MidiPlatform::SendResult::Sent);
@@ -221,7 +228,7 @@ TEST_F (CoreMidiPlatformTest, InputJoinsWhatComesCutAcrossPacketsAndLists)
     for (const bool packets : bothCalls)
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
-        CoreMidiPlatform platform (packets);
+        CoreMidiPlatform platform (CallsOf (packets));
         InputCollector collector;
         auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Control"), &collector);
         ASSERT_NE (input, nullptr);
@@ -250,7 +257,7 @@ TEST_F (CoreMidiPlatformTest, AReadThreadThatFallsBehindDeliversWholeMessagesInO
     for (const bool packets : bothCalls)
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
-        CoreMidiPlatform platform (packets);
+        CoreMidiPlatform platform (CallsOf (packets));
         InputCollector collector;
         auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Audio"), &collector);
         ASSERT_NE (input, nullptr);
@@ -302,7 +309,7 @@ TEST_F (CoreMidiPlatformTest, StopAbortsADeliveryWaitingForTheMessageThread)
     for (const bool packets : bothCalls)
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
-        CoreMidiPlatform platform (packets);
+        CoreMidiPlatform platform (CallsOf (packets));
         LockWaitingCallback callback;
         auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Audio"), &callback);
         ASSERT_NE (input, nullptr);
