@@ -558,6 +558,8 @@ OSStatus StandInMidiServer::Send (MIDIPortRef port, MIDIEndpointRef destination,
                 packet = MIDIPacketNext (packet);
             }
         }
+
+        handed.sendSizes.push_back (bytes.size());
     }
 
     DeliverToDestination (destination, std::move (bytes));

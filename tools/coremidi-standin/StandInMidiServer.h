@@ -105,6 +105,9 @@ public:
 
         int eventLists = 0;
         int packetLists = 0;
+
+        /** Per call, in order: the MIDI 1.0 bytes the list stood for, F0 and F7 counted. */
+        std::vector<size_t> sendSizes;
     };
 
     Handed GetHanded (const std::string& destinationName) const;

@@ -12,7 +12,8 @@
 class CoreMidiRehearsalDevice : public RehearsalDevice
 {
 public:
-    /** With packetListsOnly the platform sends with MIDISend, as on systems before macOS 11. */
+    /** With packetListsOnly the platform sends with MIDISend, its default; else with
+        MIDISendEventList where the system has it. */
     explicit CoreMidiRehearsalDevice (bool packetListsOnly);
     ~CoreMidiRehearsalDevice() override;
 

@@ -3,7 +3,7 @@
 juce::String RehearsalOptions::GetUsage()
 {
     return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|coremidi|alsa|juce|usb]"
-           " [--coremidi-call events|packets] [--device-command COMMAND]... [--replug]";
+           " [--coremidi-call packets|events] [--device-command COMMAND]... [--replug]";
 }
 
 bool RehearsalOptions::Parse (const juce::StringArray& arguments, juce::String& error)

@@ -11,9 +11,9 @@ struct RehearsalOptions
     /** Where the device side lives: "virtual" (in this process), "coremidi", "alsa" or "usb". */
     juce::String platform = "virtual";
 
-    /** The CoreMIDI call for sending: "events" (MIDISendEventList where the system has it) or
-        "packets" (MIDISend, as on systems before macOS 11). */
-    juce::String coremidiCall = "events";
+    /** The CoreMIDI call for sending: "packets" (MIDISend, the platform's default) or "events"
+        (MIDISendEventList where the system has it). */
+    juce::String coremidiCall = "packets";
 
     /** Folder for the captured bytes; empty for none. */
     juce::String captureDirectory;
