@@ -277,10 +277,11 @@ public:
         if (! IsThere())
             return SendResult::Failed;
 
-        // Refused as the sender cut it, or all of it kept back for the next piece.
+        // Judged as the sender cut it; what goes may be less, or more, by a group's remainder.
         if (! mGrouper.TakePiece (message.getRawData(), (size_t) message.getRawDataSize(), mSend))
             return SendResult::Failed;
 
+        // All of it kept back for the next piece: nothing to hand over.
         bool sent = mSend.empty();
 
         if (! sent && ! mEventLists)
