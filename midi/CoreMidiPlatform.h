@@ -17,7 +17,8 @@
     7-bit SysEx whose start, continue and end go in separate event lists, so MIDISendEventList
     (its words from CoreMidiSysexPacker) is used only when the constructor asks for it, for the
     tests and for a Mac to compare the two. Apple lists MIDISend as deprecated: the day a macOS
-    drops it, the event lists are ready here and are the default to make.
+    drops it, the event lists are ready here and are the default to make. The programs and
+    reports behind this are named in docs/coremidi-platform.md.
 
     A send fails when CoreMIDI answers with an error or the destination is gone or offline.
     CoreMIDI gives no account of a driver's buffer: what it took has left as far as we can know,

@@ -10,7 +10,7 @@
     driver that is handed a send ending inside a group may send the one or two bytes over as a
     short packet of their own, which some devices drop. Linux's driver keeps a port's SysEx state
     from one write to the next, so its device only ever gets whole groups; this gives the same
-    framing on macOS.
+    framing on macOS (the reports of such drops: docs/coremidi-platform.md).
 
     While a SysEx is open, the bytes of it handed over so far, counted from its F0, are kept a
     multiple of three: the one or two bytes over at the end of a piece are kept back and go in
