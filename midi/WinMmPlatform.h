@@ -19,9 +19,10 @@ class MidiOutputCloser;
     the stall bound, or once the device is gone. Whether midiOutLongMsg returns before the bytes
     are out is the driver's choice (Windows 11's layer returns once they are), so the calls are
     made on a thread of the output's own and the message thread never waits for a driver. An
-    output has drained when the driver is done with every header. Closing resets, unprepares and
-    closes on the platform's close thread (MidiOutputCloser); until that is done the port is not
-    opened again.
+    output has drained when the driver is done with every header. An output with every header back
+    closes at once; one the driver still holds a header of, or that has failed, resets, unprepares
+    and closes on the platform's close thread (MidiOutputCloser), and until that is done the port
+    is not opened again.
 
     An input takes WinMM's callback: short messages and long buffers, joined by WinMmInputJoiner,
     handed on by a MidiDeliveryQueue; a thread of the input's own gives the buffers back to WinMM
