@@ -1,5 +1,7 @@
 #include "midi/WinMmPlatform.h"
 
+#include "midi/MidiManager.h"
+
 #include "StandInWinMmDriver.h"
 
 #include "tests/midi/InputCollector.h"
@@ -398,6 +400,13 @@ TEST_F (WinMmPlatformTest, APortAnotherProgramHoldsIsNamedAsHeldByAProgramWindow
     Driver().SetHeldByOtherProgram (device, 1, true);
     EXPECT_EQ (platform.OpenOutputDevice (index), nullptr);
     EXPECT_EQ (platform.GetOtherWriters (index), juce::StringArray (WinMmPlatform::smUnnamedProgram));
+
+    // What the controller asks before an update, which shows the device-in-use box.
+    {
+        MidiManager manager (std::make_unique<WinMmPlatform>());
+        EXPECT_EQ (manager.GetOtherWriters ("Qorvan mkII Audio"), juce::StringArray (WinMmPlatform::smUnnamedProgram));
+        EXPECT_TRUE (manager.GetOtherWriters ("Qorvan mkII Control").isEmpty());
+    }
 
     // Our own output, open or closing, is no other program.
     Driver().SetHeldByOtherProgram (device, 1, false);
