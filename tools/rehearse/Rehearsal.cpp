@@ -141,6 +141,9 @@ int Rehearsal::Run()
     if (mOptions.platform == "coremidi")
         summary->setProperty ("coremidi_call", mOptions.coremidiCall);
 
+    if (mOptions.platform == "winmm")
+        summary->setProperty ("winmm_driver", mOptions.winmmDriver);
+
     const auto finish = [&] (const juce::String& outcome, const juce::String& error)
     {
         summary->setProperty ("outcome", outcome);
