@@ -10,11 +10,10 @@ juce::String CoreMidiEndpointName::Compose (const juce::String& deviceName,
 
     const auto& own = endpointName.isNotEmpty() ? endpointName : entityName;
 
-    if (deviceName.isEmpty() || own.startsWith (deviceName))
+    // JUCE 7's rule, so that the ports keep the names JUCE gave them: the device's name in front
+    // unless the name already begins with it in any case, and then no space left at the end.
+    if (deviceName.isEmpty() || own.startsWithIgnoreCase (deviceName))
         return own;
 
-    if (own.isEmpty())
-        return deviceName;
-
-    return deviceName + " " + own;
+    return (deviceName + " " + own).trimEnd();
 }

@@ -11,10 +11,12 @@ class CoreMidiEndpointName
 {
 public:
     /** An endpoint of an entity: the device's name, a space, then the endpoint's name (the
-        entity's when the endpoint has none), unless that already begins with the device's name;
-        with no device name, that name alone. An endpoint without an entity (a program's virtual
-        port): its own name. The names are kMIDIPropertyName of each object, empty where it has
-        none. */
+        entity's when the endpoint has none), unless that already begins with the device's name
+        ignoring case, with what ends in spaces trimmed there; with no device name, that name
+        alone, as it is. An endpoint without an entity (a program's virtual port): its own name.
+        The names are kMIDIPropertyName of each object, empty where it has none. This is the rule
+        of JUCE 7's own CoreMIDI code (getEndpointInfo in juce_mac_CoreMidi.mm), which trims only
+        the end, and only of a name it put together. */
     static juce::String Compose (const juce::String& deviceName,
                                  const juce::String& entityName,
                                  const juce::String& endpointName,

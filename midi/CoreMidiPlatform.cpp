@@ -4,6 +4,7 @@
 #include "midi/CoreMidiEndpointName.h"
 #include "midi/CoreMidiInputJoiner.h"
 #include "midi/CoreMidiPacketListBuilder.h"
+#include "midi/CoreMidiSysexGrouper.h"
 #include "midi/CoreMidiSysexPacker.h"
 #include "midi/MidiDeliveryQueue.h"
 
@@ -11,7 +12,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace
@@ -106,22 +110,68 @@ public:
 private:
     std::vector<juce::uint64> mStorage;
 };
+
+/** What CoreMIDI calls back on a thread of its own, reached by a number of ours and never by an
+    address: a call that comes after its object has gone finds nothing, and one that runs holds
+    the lock that the object's removal waits for. JUCE 7 guards its own read callbacks so. */
+template <typename Object>
+class CallbackRegistry
+{
+public:
+    juce::uint64 Add (Object& object)
+    {
+        const juce::ScopedLock sl (mLock);
+        mObjects[++mLastId] = &object;
+        return mLastId;
+    }
+
+    void Remove (juce::uint64 id)
+    {
+        const juce::ScopedLock sl (mLock);
+        mObjects.erase (id);
+    }
+
+    template <typename Function>
+    void Call (const void* refCon, Function&& call)
+    {
+        const juce::ScopedLock sl (mLock);
+
+        if (const auto found = mObjects.find ((juce::uint64) reinterpret_cast<std::uintptr_t> (refCon)); found != mObjects.end())
+            call (*found->second);
+    }
+
+    static void* ToRefCon (juce::uint64 id) noexcept { return reinterpret_cast<void*> ((std::uintptr_t) id); }
+
+private:
+    juce::CriticalSection mLock;
+    std::map<juce::uint64, Object*> mObjects;
+    juce::uint64 mLastId = 0;
+};
 } // namespace
 
 //==============================================================================
 /** Our CoreMIDI client and the one port every output sends through; shared with the ports so
-    that one left open past the platform stays valid. */
+    that one left open past the platform stays valid.
+
+    Made on the message thread with a notification procedure, as JUCE makes its own: CoreMIDI
+    tells a client of the endpoints that come, go or go offline on the run loop of the thread that
+    made it, and a client that takes none has been reported to see stale lists. What it hears of
+    endpoints that went is kept, so that a send there fails at once; the lists are still asked
+    afresh on every call. */
 class CoreMidiPlatform::Client
 {
 public:
     Client()
     {
+        JUCE_ASSERT_MESSAGE_THREAD
+
         auto* application = juce::JUCEApplicationBase::getInstance();
         const OwnedString name { CFStringCreateWithCString (kCFAllocatorDefault,
                                                             (application != nullptr ? application->getApplicationName() : juce::String ("QV2 Firmware Updater")).toRawUTF8(),
                                                             kCFStringEncodingUTF8) };
+        mId = Registry().Add (*this);
 
-        if (MIDIClientCreate (name.ref, nullptr, nullptr, &mClient) != noErr)
+        if (MIDIClientCreate (name.ref, Notified, CallbackRegistry<Client>::ToRefCon (mId), &mClient) != noErr)
             mClient = 0;
         else if (MIDIOutputPortCreate (mClient, name.ref, &mOutputPort) != noErr)
             mOutputPort = 0;
@@ -129,6 +179,8 @@ public:
 
     ~Client()
     {
+        Registry().Remove (mId);
+
         if (mClient != 0)
             MIDIClientDispose (mClient);
     }
@@ -137,9 +189,69 @@ public:
     MIDIClientRef GetClient() const noexcept { return mClient; }
     MIDIPortRef GetOutputPort() const noexcept { return mOutputPort; }
 
+    /** Whether CoreMIDI told us that one of these (an endpoint, its entity, its device) went away
+        or offline, and not that it came back. */
+    bool HasHeardGone (std::initializer_list<MIDIObjectRef> objects) const
+    {
+        const juce::ScopedLock sl (mHeardLock);
+
+        for (auto object : objects)
+            if (object != 0 && mHeardGone.count (object) > 0)
+                return true;
+
+        return false;
+    }
+
 private:
+    static CallbackRegistry<Client>& Registry()
+    {
+        // Never destroyed: CoreMIDI may call after the statics have gone.
+        static auto& registry = *new CallbackRegistry<Client>();
+        return registry;
+    }
+
+    static void Notified (const MIDINotification* message, void* refCon)
+    {
+        if (message != nullptr)
+            Registry().Call (refCon, [message] (Client& client)
+                             { client.Hear (*message); });
+    }
+
+    void Hear (const MIDINotification& message)
+    {
+        const juce::ScopedLock sl (mHeardLock);
+
+        if (message.messageID == kMIDIMsgObjectAdded || message.messageID == kMIDIMsgObjectRemoved)
+        {
+            const auto& change = reinterpret_cast<const MIDIObjectAddRemoveNotification&> (message);
+
+            if (message.messageID == kMIDIMsgObjectRemoved)
+                mHeardGone.insert (change.child);
+            else
+                mHeardGone.erase (change.child);
+        }
+        else if (message.messageID == kMIDIMsgPropertyChanged)
+        {
+            const auto& change = reinterpret_cast<const MIDIObjectPropertyChangeNotification&> (message);
+            SInt32 offline = 0;
+
+            if (change.propertyName != nullptr && CFEqual (change.propertyName, kMIDIPropertyOffline)
+                && MIDIObjectGetIntegerProperty (change.object, kMIDIPropertyOffline, &offline) == noErr)
+            {
+                if (offline != 0)
+                    mHeardGone.insert (change.object);
+                else
+                    mHeardGone.erase (change.object);
+            }
+        }
+    }
+
     MIDIClientRef mClient = 0;
     MIDIPortRef mOutputPort = 0;
+    juce::uint64 mId = 0;
+
+    juce::CriticalSection mHeardLock;
+    std::set<MIDIObjectRef> mHeardGone;
 
     JUCE_DECLARE_NON_COPYABLE (Client)
 };
@@ -154,32 +266,39 @@ public:
           mName (name),
           mEventLists (eventLists)
     {
+        if (MIDIEndpointGetEntity (destination, &mEntity) == noErr && mEntity != 0)
+            MIDIEntityGetDevice (mEntity, &mDevice);
     }
 
     juce::String GetName() const override { return mName; }
 
     SendResult SendMessageNow (const juce::MidiMessage& message) override
     {
-        if (! IsPresent (mDestination, false))
+        if (! IsThere())
             return SendResult::Failed;
 
-        const auto* data = message.getRawData();
-        const auto size = (size_t) message.getRawDataSize();
-        bool sent = false;
+        // Judged as the sender cut it; what goes may be less, or more, by a group's remainder.
+        if (! mGrouper.TakePiece (message.getRawData(), (size_t) message.getRawDataSize(), mSend))
+            return SendResult::Failed;
 
-        if (! mEventLists)
-            sent = SendPacketList (data, size);
-        else if (QV2_COREMIDI_HAS_EVENT_LISTS)
-            sent = SendEventList (data, size);
+        // All of it kept back for the next piece: nothing to hand over.
+        bool sent = mSend.empty();
+
+        if (! sent && ! mEventLists)
+            sent = SendPacketList (mSend.data(), mSend.size());
+        else if (! sent && QV2_COREMIDI_HAS_EVENT_LISTS)
+            sent = SendEventList (mSend.data(), mSend.size());
 
         // Gone while it was sent: whether it arrived nobody can tell, so it did not.
-        return sent && IsPresent (mDestination, false) ? SendResult::Sent : SendResult::Failed;
+        return sent && IsThere() ? SendResult::Sent : SendResult::Failed;
     }
 
     // CoreMIDI tells nothing of a driver's buffer: what it took has left, as far as anyone can know.
-    SendResult HasDrained() override { return IsPresent (mDestination, false) ? SendResult::Sent : SendResult::Failed; }
+    SendResult HasDrained() override { return IsThere() ? SendResult::Sent : SendResult::Failed; }
 
 private:
+    bool IsThere() const { return ! mClient->HasHeardGone ({ mDestination, mEntity, mDevice }) && IsPresent (mDestination, false); }
+
     QV2_COREMIDI_EVENT_LISTS bool SendEventList (const juce::uint8* data, size_t size)
     {
         mWords.clear();
@@ -217,8 +336,12 @@ private:
 
     std::shared_ptr<Client> mClient;
     const MIDIEndpointRef mDestination;
+    MIDIEntityRef mEntity = 0;
+    MIDIDeviceRef mDevice = 0;
     const juce::String mName;
     const bool mEventLists;
+    CoreMidiSysexGrouper mGrouper;
+    std::vector<juce::uint8> mSend;
     CoreMidiSysexPacker mPacker;
     CoreMidiPacketListBuilder mBuilder;
     std::vector<juce::uint32> mWords;
@@ -238,18 +361,17 @@ public:
           mName (name),
           mDelivery ("CoreMIDI input " + name, *this, callback)
     {
+        mId = Registry().Add (*this);
     }
 
     ~CoreMidiInput() override
     {
-        // CoreMIDI calls a port no more once it is gone; a call already reading is waited for.
+        // Out of the registry first: a read running now is waited for, and any read CoreMIDI
+        // starts after, whether or not MIDIPortDispose waits for it, finds nothing.
+        Registry().Remove (mId);
+
         if (mPort != 0)
             MIDIPortDispose (mPort);
-
-        {
-            const juce::ScopedLock sl (mReadLock);
-            mClosed = true;
-        }
 
         mDelivery.Stop();
     }
@@ -262,7 +384,7 @@ public:
             if (QV2_COREMIDI_HAS_EVENT_LISTS)
                 return CreateEventListPort (name.ref) == noErr;
 
-        return MIDIInputPortCreate (mClient->GetClient(), name.ref, ReadPacketList, this, &mPort) == noErr;
+        return MIDIInputPortCreate (mClient->GetClient(), name.ref, ReadPacketList, CallbackRegistry<CoreMidiInput>::ToRefCon (mId), &mPort) == noErr;
     }
 
     juce::String GetName() const override { return mName; }
@@ -280,59 +402,67 @@ public:
     void Stop() override { mDelivery.Stop(); }
 
 private:
+    static CallbackRegistry<CoreMidiInput>& Registry()
+    {
+        // Never destroyed: CoreMIDI may call after the statics have gone.
+        static auto& registry = *new CallbackRegistry<CoreMidiInput>();
+        return registry;
+    }
+
     // CoreMIDI takes a block, the compiler extension of Apple's; the stand-in a C++ callable.
     QV2_COREMIDI_EVENT_LISTS OSStatus CreateEventListPort (CFStringRef name)
     {
+        const auto refCon = CallbackRegistry<CoreMidiInput>::ToRefCon (mId);
 #if __APPLE__
         return MIDIInputPortCreateWithProtocol (mClient->GetClient(), name, kMIDIProtocol_1_0, &mPort, ^(const MIDIEventList* list, void*) {
-          ReadEventList (list);
+          ReadEventList (list, refCon);
         });
 #else
-        return MIDIInputPortCreateWithProtocol (mClient->GetClient(), name, kMIDIProtocol_1_0, &mPort, [this] (const MIDIEventList* list, void*)
-                                                { ReadEventList (list); });
+        return MIDIInputPortCreateWithProtocol (mClient->GetClient(), name, kMIDIProtocol_1_0, &mPort, [refCon] (const MIDIEventList* list, void*)
+                                                { ReadEventList (list, refCon); });
 #endif
     }
 
     static void ReadPacketList (const MIDIPacketList* list, void* refCon, void*)
     {
-        auto& input = *static_cast<CoreMidiInput*> (refCon);
-        const juce::ScopedLock sl (input.mReadLock);
-        const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
-        const auto* packet = &list->packet[0];
+        Registry().Call (refCon, [list] (CoreMidiInput& input)
+                         {
+                             const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+                             const auto* packet = &list->packet[0];
 
-        for (UInt32 i = 0; i < list->numPackets && ! input.mClosed; ++i)
-        {
-            // A packet lies wherever the one before ended: its fields are read byte by byte.
-            const auto* bytes = reinterpret_cast<const juce::uint8*> (packet);
-            UInt16 length = 0;
-            std::memcpy (&length, bytes + offsetof (MIDIPacket, length), sizeof (length));
-            input.mJoiner.AddPacketBytes (bytes + offsetof (MIDIPacket, data), length, now, input.mMessages);
-            packet = MIDIPacketNext (packet);
-        }
+                             for (UInt32 i = 0; i < list->numPackets; ++i)
+                             {
+                                 // A packet lies wherever the one before ended: its fields are read byte by byte.
+                                 const auto* bytes = reinterpret_cast<const juce::uint8*> (packet);
+                                 UInt16 length = 0;
+                                 std::memcpy (&length, bytes + offsetof (MIDIPacket, length), sizeof (length));
+                                 input.mJoiner.AddPacketBytes (bytes + offsetof (MIDIPacket, data), length, now, input.mMessages);
+                                 packet = MIDIPacketNext (packet);
+                             }
 
-        input.Deliver();
+                             input.Deliver(); });
     }
 
-    QV2_COREMIDI_EVENT_LISTS void ReadEventList (const MIDIEventList* list)
+    QV2_COREMIDI_EVENT_LISTS static void ReadEventList (const MIDIEventList* list, const void* refCon)
     {
-        const juce::ScopedLock sl (mReadLock);
-        const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
-        const auto* packet = &list->packet[0];
+        Registry().Call (refCon, [list] (CoreMidiInput& input)
+                         {
+                             const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+                             const auto* packet = &list->packet[0];
 
-        for (UInt32 i = 0; i < list->numPackets && ! mClosed; ++i)
-        {
-            mJoiner.AddEventWords (packet->words, packet->wordCount, now, mMessages);
-            packet = MIDIEventPacketNext (packet);
-        }
+                             for (UInt32 i = 0; i < list->numPackets; ++i)
+                             {
+                                 input.mJoiner.AddEventWords (packet->words, packet->wordCount, now, input.mMessages);
+                                 packet = MIDIEventPacketNext (packet);
+                             }
 
-        Deliver();
+                             input.Deliver(); });
     }
 
     void Deliver()
     {
-        if (! mClosed)
-            for (const auto& message : mMessages)
-                mDelivery.Push (message);
+        for (const auto& message : mMessages)
+            mDelivery.Push (message);
 
         mMessages.clearQuick();
     }
@@ -343,10 +473,9 @@ private:
     MidiDeliveryQueue mDelivery;
     MIDIPortRef mPort = 0;
     bool mConnected = false;
+    juce::uint64 mId = 0;
 
-    // Held while CoreMIDI's thread reads a list.
-    juce::CriticalSection mReadLock;
-    bool mClosed = false;
+    // Touched only by a read, under the registry's lock.
     CoreMidiInputJoiner mJoiner;
     juce::Array<juce::MidiMessage> mMessages;
 
@@ -354,10 +483,10 @@ private:
 };
 
 //==============================================================================
-CoreMidiPlatform::CoreMidiPlatform (bool packetListsOnly)
+CoreMidiPlatform::CoreMidiPlatform (Calls calls)
     : mClient (std::make_shared<Client>())
 {
-    if (! packetListsOnly)
+    if (calls == Calls::EventLists)
         if (QV2_COREMIDI_HAS_EVENT_LISTS)
             mEventLists = true;
 }

@@ -9,11 +9,18 @@
     system's order, named by CoreMidiEndpointName from the names of the endpoint, its entity and
     its device. Every call asks the system afresh, so a device that has gone is noticed at once.
 
-    An output sends each message at once through one output port of the platform's client: on
-    macOS 11 and later as an event list on the MIDI 1.0 protocol (MIDISendEventList), its words
-    from CoreMidiSysexPacker, so that the pieces of one SysEx stay one SysEx; on older systems,
-    or when asked to, as one packet list (MIDISend) laid out by CoreMidiPacketListBuilder. A
-    send fails when CoreMIDI answers with an error or the destination is gone or offline.
+    An output sends each message at once through one output port of the platform's client, in
+    whole groups of three SysEx bytes (CoreMidiSysexGrouper keeps the one or two bytes over at the
+    end of a piece for the next), by default as one packet list (MIDISend) laid out by
+    CoreMidiPacketListBuilder, on every macOS. MIDISend is what the programs that send large SysEx
+    on current macOS use, cut into partial SysEx; nothing published says how the system treats a
+    7-bit SysEx whose start, continue and end go in separate event lists, so MIDISendEventList
+    (its words from CoreMidiSysexPacker) is used only when the constructor asks for it, for the
+    tests and for a Mac to compare the two. Apple lists MIDISend as deprecated: the day a macOS
+    drops it, the event lists are ready here and are the default to make. The programs and
+    reports behind this are named in docs/coremidi-platform.md.
+
+    A send fails when CoreMIDI answers with an error or the destination is gone or offline.
     CoreMIDI gives no account of a driver's buffer: what it took has left as far as we can know,
     so an output has drained once its send returned.
 
@@ -24,9 +31,16 @@
 class CoreMidiPlatform : public MidiPlatform
 {
 public:
-    /** With packetListsOnly, the calls of every system (MIDISend and packet-list input) are used
-        on macOS 11 and later too. */
-    explicit CoreMidiPlatform (bool packetListsOnly = false);
+    /** The calls the outputs and inputs use: packet lists (MIDISend, MIDIInputPortCreate) on every
+        system, or event lists (MIDISendEventList, MIDIInputPortCreateWithProtocol) where the
+        system has them, macOS 11 and later, and packet lists before. */
+    enum class Calls
+    {
+        PacketLists,
+        EventLists
+    };
+
+    explicit CoreMidiPlatform (Calls calls = Calls::PacketLists);
     ~CoreMidiPlatform() override;
 
     /** Whether the client could be made. */

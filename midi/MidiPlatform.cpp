@@ -4,6 +4,8 @@
     #include "midi/AlsaMidiPlatform.h"
 #elif JUCE_MAC
     #include "midi/CoreMidiPlatform.h"
+#elif JUCE_WINDOWS
+    #include "midi/WinMmPlatform.h"
 #endif
 
 std::unique_ptr<MidiPlatform> MidiPlatform::CreateDefault()
@@ -14,6 +16,10 @@ std::unique_ptr<MidiPlatform> MidiPlatform::CreateDefault()
 #elif JUCE_MAC
     // JUCE's own CoreMIDI output closes every piece of a split SysEx; CoreMIDI is reached directly.
     return std::make_unique<CoreMidiPlatform>();
+#elif JUCE_WINDOWS
+    // JUCE's own WinMM output sends short pieces with midiOutShortMsg and waits on long ones
+    // without a bound; WinMM is reached directly.
+    return std::make_unique<WinMmPlatform>();
 #else
     return std::make_unique<JuceMidiPlatform>();
 #endif

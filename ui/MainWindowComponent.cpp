@@ -53,6 +53,15 @@ juce::String MainWindowComponent::GetOtherWritersText (const juce::StringArray& 
 {
     const bool one = programs.size() == 1;
 
+#if JUCE_LINUX
+    const auto freeing = juce::String (one ? "that program, or disconnect it from the device in its patchbay"
+                                           : "those programs, or disconnect them from the device in their patchbays")
+                         + " or with aconnect -d (aconnect -l lists the connections)";
+#else
+    // Elsewhere a program holds the port open itself: only closing it frees the device.
+    const auto freeing = juce::String (one ? "that program" : "those programs");
+#endif
+
     return JoinLines ({
         juce::String ("The firmware update has not started, and nothing has been sent to the device: ")
             + (one ? "another program is" : "other programs are")
@@ -60,10 +69,7 @@ juce::String MainWindowComponent::GetOtherWritersText (const juce::StringArray& 
             + (one ? "its" : "their")
             + " messages would go in between the firmware's.",
         "Connected to the device: " + programs.joinIntoString (", "),
-        juce::String ("To free the device, close ")
-            + (one ? "that program, or disconnect it from the device in its patchbay"
-                   : "those programs, or disconnect them from the device in their patchbays")
-            + " or with aconnect -d (aconnect -l lists the connections). Then press Update Firmware again.",
+        "To free the device, close " + freeing + ". Then press Update Firmware again.",
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST (CoreMidiEndpointName, DeviceNameThenTheEndpointsUnlessItAlreadyBeginsWithIt)
+TEST (CoreMidiEndpointName, DeviceNameThenTheEndpointsUnlessItAlreadyBeginsWithItInAnyCase)
 {
     struct Row
     {
@@ -22,7 +22,17 @@ TEST (CoreMidiEndpointName, DeviceNameThenTheEndpointsUnlessItAlreadyBeginsWithI
         { "Qorvan mkII", "", "Control", true, "Qorvan mkII Control" },
         { "Qorvan mkII", "Qorvan mkII Control", "Qorvan mkII Control", true, "Qorvan mkII Control" },
         { "Qorvan mkII", "Control", "Qorvan mkII Control", true, "Qorvan mkII Control" },
-        { "Qorvan mkII", "Port 1", "qorvan mkII Control", true, "Qorvan mkII qorvan mkII Control" },
+        // As JUCE 7 names them: the device's name in any case counts, the end of what it puts
+        // together is trimmed, a name it does not put together is left as it is.
+        { "Qorvan mkII", "Port 1", "qorvan mkII Control", true, "qorvan mkII Control" },
+        { "Qorvan mkII", "Port 1", "QORVAN MKII Audio", true, "QORVAN MKII Audio" },
+        { "QORVAN mkII", "Audio", "Qorvan MKII", true, "Qorvan MKII" },
+        { "Qorvan mkII", "Control", "Qorvan mk", true, "Qorvan mkII Qorvan mk" },
+        { "Qorvan mkII", "Control ", "", true, "Qorvan mkII Control" },
+        { "Qorvan mkII ", "", "", true, "Qorvan mkII" },
+        { "Qorvan mkII", "", "Control  ", true, "Qorvan mkII Control" },
+        { "Qorvan mkII", "", "qorvan mkII Control ", true, "qorvan mkII Control " },
+        { "", "", " Control ", true, " Control " },
         { "Qorvan mkII", "", "", true, "Qorvan mkII" },
         { "", "Control", "Control", true, "Control" },
         { "", "Control", "", true, "Control" },

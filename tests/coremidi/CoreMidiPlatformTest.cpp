@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <thread>
+#include <utility>
 #include <vector>
 
 // The platform over the CoreMIDI stand-in, every case with both calls: event lists (macOS 11 and
@@ -66,12 +69,19 @@ protected:
 };
 
 const bool bothCalls[] = { false, true };
+
+CoreMidiPlatform::Calls CallsOf (bool packets)
+{
+    return packets ? CoreMidiPlatform::Calls::PacketLists : CoreMidiPlatform::Calls::EventLists;
+}
 } // namespace
 
 TEST_F (CoreMidiPlatformTest, ListsOnlineEndpointsByTheNamingRuleAndNoticesPlugAndUnplug)
 {
+    // Packet lists unless asked for event lists, though the system has them.
     CoreMidiPlatform platform;
     ASSERT_TRUE (platform.IsAvailable());
+    EXPECT_FALSE (platform.UsesEventLists());
     EXPECT_TRUE (platform.GetInputDeviceNames().isEmpty());
 
     // A program's virtual port has no entity: its own name, whatever it starts with.
@@ -115,7 +125,7 @@ TEST_F (CoreMidiPlatformTest, EveryPieceReachesTheDeviceUnchangedWithEitherCall)
     for (const bool packets : bothCalls)
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
-        CoreMidiPlatform platform (packets);
+        CoreMidiPlatform platform (CallsOf (packets));
         EXPECT_EQ (platform.UsesEventLists(), ! packets);
 
         auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Control"));
@@ -153,7 +163,7 @@ TEST_F (CoreMidiPlatformTest, OnASystemBeforeEventListsThePacketCallsAreUsed)
     const auto added = AddQorvan();
     Server().SetHasEventLists (false);
 
-    CoreMidiPlatform platform;
+    CoreMidiPlatform platform (CoreMidiPlatform::Calls::EventLists);
     EXPECT_FALSE (platform.UsesEventLists());
 
     InputCollector collector;
@@ -182,7 +192,7 @@ TEST_F (CoreMidiPlatformTest, ASendToADestinationGoneOfflineOrFailingFails)
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
         const auto added = AddQorvan();
-        CoreMidiPlatform platform (packets);
+        CoreMidiPlatform platform (CallsOf (packets));
         auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Graphics"));
         ASSERT_NE (output, nullptr);
         EXPECT_EQ (output->SendMessageNow (ToMessage (piece)), MidiPlatform::SendResult::Sent);
@@ -221,7 +231,7 @@ TEST_F (CoreMidiPlatformTest, InputJoinsWhatComesCutAcrossPacketsAndLists)
     for (const bool packets : bothCalls)
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
-        CoreMidiPlatform platform (packets);
+        CoreMidiPlatform platform (CallsOf (packets));
         InputCollector collector;
         auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Control"), &collector);
         ASSERT_NE (input, nullptr);
@@ -250,7 +260,7 @@ TEST_F (CoreMidiPlatformTest, AReadThreadThatFallsBehindDeliversWholeMessagesInO
     for (const bool packets : bothCalls)
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
-        CoreMidiPlatform platform (packets);
+        CoreMidiPlatform platform (CallsOf (packets));
         InputCollector collector;
         auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Audio"), &collector);
         ASSERT_NE (input, nullptr);
@@ -302,7 +312,7 @@ TEST_F (CoreMidiPlatformTest, StopAbortsADeliveryWaitingForTheMessageThread)
     for (const bool packets : bothCalls)
     {
         SCOPED_TRACE (packets ? "packet lists" : "event lists");
-        CoreMidiPlatform platform (packets);
+        CoreMidiPlatform platform (CallsOf (packets));
         LockWaitingCallback callback;
         auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Audio"), &callback);
         ASSERT_NE (input, nullptr);
@@ -321,5 +331,185 @@ TEST_F (CoreMidiPlatformTest, StopAbortsADeliveryWaitingForTheMessageThread)
         Server().SendFromSource (added.sources[1], MakeSysex (35));
         input->Stop();
         input.reset();
+    }
+}
+
+namespace
+{
+/** What one client heard, and whether each on the message thread. */
+struct HeardNotifications
+{
+    struct Heard
+    {
+        SInt32 messageID;
+        MIDIObjectRef object;
+        bool offline;
+        bool onMessageThread;
+    };
+
+    static void Proc (const MIDINotification* message, void* refCon)
+    {
+        auto& self = *static_cast<HeardNotifications*> (refCon);
+        Heard heard { message->messageID, 0, false, juce::MessageManager::getInstance()->isThisTheMessageThread() };
+
+        if (message->messageID == kMIDIMsgObjectAdded || message->messageID == kMIDIMsgObjectRemoved)
+            heard.object = reinterpret_cast<const MIDIObjectAddRemoveNotification*> (message)->child;
+        else if (message->messageID == kMIDIMsgPropertyChanged)
+            heard.object = reinterpret_cast<const MIDIObjectPropertyChangeNotification*> (message)->object;
+
+        SInt32 offline = 0;
+        heard.offline = MIDIObjectGetIntegerProperty (heard.object, kMIDIPropertyOffline, &offline) == noErr && offline != 0;
+        self.heard.push_back (heard);
+    }
+
+    /** Takes what came, once the message loop has run. */
+    std::vector<Heard> Take()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return std::exchange (heard, {});
+    }
+
+    std::vector<Heard> heard;
+};
+
+MIDIClientRef MakeClient (HeardNotifications& notifications)
+{
+    MIDIClientRef client = 0;
+    const auto name = CFStringCreateWithCString (kCFAllocatorDefault, "listener", kCFStringEncodingUTF8);
+    EXPECT_EQ (MIDIClientCreate (name, HeardNotifications::Proc, &notifications, &client), noErr);
+    CFRelease (name);
+    return client;
+}
+} // namespace
+
+TEST_F (CoreMidiPlatformTest, AClientHearsEndpointsComeGoAndGoOfflineOnTheThreadThatMadeIt)
+{
+    HeardNotifications onMessageThread, elsewhere;
+    const auto client = MakeClient (onMessageThread);
+    MIDIClientRef otherClient = 0;
+    std::thread ([&]
+                 { otherClient = MakeClient (elsewhere); })
+        .join();
+
+    const auto added = AddQorvan();
+    auto heard = onMessageThread.Take();
+    ASSERT_EQ (heard.size(), 6u);
+
+    for (const auto& one : heard)
+    {
+        EXPECT_EQ (one.messageID, kMIDIMsgObjectAdded);
+        EXPECT_TRUE (one.onMessageThread);
+    }
+
+    // An endpoint offline, then its whole device: the lists leave them out, as Apple documents.
+    Server().SetOffline (added.destinations[1], true);
+    heard = onMessageThread.Take();
+    ASSERT_EQ (heard.size(), 1u);
+    EXPECT_EQ (heard[0].messageID, kMIDIMsgPropertyChanged);
+    EXPECT_EQ (heard[0].object, added.destinations[1]);
+    EXPECT_TRUE (heard[0].offline);
+    EXPECT_EQ (MIDIGetNumberOfDestinations(), 2u);
+    EXPECT_EQ (MIDIGetNumberOfSources(), 3u);
+
+    Server().SetOffline (added.device, true);
+    EXPECT_EQ (onMessageThread.Take().size(), 1u);
+    EXPECT_EQ (MIDIGetNumberOfDestinations() + MIDIGetNumberOfSources(), 0u);
+    Server().SetOffline (added.device, false);
+    Server().SetOffline (added.destinations[1], false);
+    EXPECT_EQ (onMessageThread.Take().size(), 2u);
+    EXPECT_EQ (MIDIGetNumberOfDestinations(), 3u);
+
+    Server().RemoveObject (added.device);
+    heard = onMessageThread.Take();
+    ASSERT_EQ (heard.size(), 6u);
+    EXPECT_EQ (std::count_if (heard.begin(), heard.end(), [] (const auto& one)
+                              { return one.messageID == kMIDIMsgObjectRemoved && one.onMessageThread; }),
+               6);
+
+    // A thread with no run loop hears nothing.
+    EXPECT_TRUE (elsewhere.Take().empty());
+    MIDIClientDispose (otherClient);
+    MIDIClientDispose (client);
+}
+
+TEST_F (CoreMidiPlatformTest, ASendToADestinationHeardGoneFailsAtOnceThoughTheListsAreStale)
+{
+    const auto piece = MakeSysex (512);
+
+    for (const bool packets : bothCalls)
+    {
+        SCOPED_TRACE (packets ? "packet lists" : "event lists");
+        const auto added = AddQorvan();
+        CoreMidiPlatform platform (CallsOf (packets));
+        auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Control"));
+        ASSERT_NE (output, nullptr);
+        EXPECT_EQ (output->SendMessageNow (ToMessage (piece)), MidiPlatform::SendResult::Sent);
+
+        // The system's lists lag behind: the device has gone, and a send there goes nowhere.
+        Server().SetListsFrozen (true);
+        Server().RemoveObject (added.device);
+        EXPECT_EQ (platform.GetOutputDeviceNames().size(), 3);
+        EXPECT_EQ (output->SendMessageNow (ToMessage (piece)), MidiPlatform::SendResult::Sent) << "nothing heard yet";
+
+        // Once the platform has heard it, the output knows better than the lists.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (output->SendMessageNow (ToMessage (piece)), MidiPlatform::SendResult::Failed);
+        EXPECT_EQ (output->HasDrained(), MidiPlatform::SendResult::Failed);
+        Server().SetListsFrozen (false);
+        EXPECT_TRUE (platform.GetOutputDeviceNames().isEmpty());
+
+        // Offline and back: heard both ways.
+        const auto again = AddQorvan();
+        auto graphics = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Graphics"));
+        ASSERT_NE (graphics, nullptr);
+        Server().SetOffline (again.destinations[2], true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (graphics->SendMessageNow (ToMessage (piece)), MidiPlatform::SendResult::Failed);
+        Server().SetOffline (again.destinations[2], false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (graphics->SendMessageNow (ToMessage (piece)), MidiPlatform::SendResult::Sent);
+        Server().RemoveObject (again.device);
+        Server().ClearHanded();
+    }
+}
+
+TEST_F (CoreMidiPlatformTest, AnInputClosedWhileReadsArriveIsTouchedByNoneOfThem)
+{
+    const auto added = AddQorvan();
+    const auto reply = MakeSysex (35);
+
+    // Disposing of the port no longer waits for a read on its way: the input must keep itself
+    // out of reach (the address and thread sanitizers see any read that lands on it).
+    Server().SetReadsOutliveDispose (true);
+
+    for (const bool packets : bothCalls)
+    {
+        SCOPED_TRACE (packets ? "packet lists" : "event lists");
+        CoreMidiPlatform platform (CallsOf (packets));
+        const auto before = Server().GetNumReadsAfterDispose();
+
+        for (int round = 0; round < 20; ++round)
+        {
+            InputCollector collector;
+            auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Audio"), &collector);
+            ASSERT_NE (input, nullptr);
+            input->Start();
+
+            for (int i = 0; i < 10; ++i)
+                Server().SendFromSource (added.sources[1], reply);
+
+            juce::Thread::sleep (round % 3);
+            input.reset();
+            Server().WaitUntilDelivered();
+
+            // Whole messages only, none after the close.
+            const auto got = collector.Get();
+            EXPECT_LE (got.size(), 10u);
+
+            for (const auto& message : got)
+                EXPECT_EQ (message, reply);
+        }
+
+        EXPECT_GT (Server().GetNumReadsAfterDispose(), before) << "no read came after a close: the test showed nothing";
     }
 }

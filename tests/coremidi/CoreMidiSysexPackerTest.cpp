@@ -1,5 +1,4 @@
 #include "midi/CoreMidiSysexPacker.h"
-#include "app/QV2FirmwareUpdaterApplication.h"
 #include "midi/CoreMidiEventListReader.h"
 #include "tests/coremidi/CoreMidiTestSupport.h"
 
@@ -11,16 +10,6 @@ using namespace CoreMidiTestSupport;
 
 namespace
 {
-struct CatalogueApplication : QV2FirmwareUpdaterApplication
-{
-    CatalogueApplication()
-        : QV2FirmwareUpdaterApplication (false)
-    {
-    }
-
-    using QV2FirmwareUpdaterApplication::mFirmwareUpdates;
-};
-
 /** What one port's packer made of each piece: the packets in short, "refused" if it refused. */
 std::vector<std::string> PackAndRead (const std::vector<Bytes>& pieces)
 {

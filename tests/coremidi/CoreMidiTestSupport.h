@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/QV2FirmwareUpdaterApplication.h"
+
 #include <juce_core/juce_core.h>
 
 #include <initializer_list>
@@ -38,4 +40,15 @@ std::string Describe (const Words& words);
 
 /** A 7-bit SysEx packet with that status and those bytes. */
 Words Sysex7 (int status, const Bytes& bytes);
+
+/** The updater's catalogue of firmware updates, without its window. */
+struct CatalogueApplication : QV2FirmwareUpdaterApplication
+{
+    CatalogueApplication()
+        : QV2FirmwareUpdaterApplication (false)
+    {
+    }
+
+    using QV2FirmwareUpdaterApplication::mFirmwareUpdates;
+};
 } // namespace CoreMidiTestSupport

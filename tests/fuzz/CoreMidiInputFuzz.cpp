@@ -3,11 +3,13 @@
 // laid into packet lists. Nothing may crash; every message handed on must be one a receiver can
 // trust (a SysEx: F0 first, data bytes only, F7 last if at all; any other: one whole message);
 // a SysEx that arrives whole, however it was cut into packets, must come out as exactly that one
-// message; and a piece the packer takes must read back as exactly its bytes.
+// message; and a piece the packer takes must read back as exactly its bytes, and be taken by the
+// grouper too, whose sends a packer of their own takes in turn.
 
 #include "midi/CoreMidiEventListReader.h"
 #include "midi/CoreMidiInputJoiner.h"
 #include "midi/CoreMidiPacketListBuilder.h"
+#include "midi/CoreMidiSysexGrouper.h"
 #include "midi/CoreMidiSysexPacker.h"
 #include "tests/fuzz/FuzzChecks.h"
 
@@ -104,6 +106,9 @@ void AnyInput (const std::uint8_t* data, size_t size)
     CoreMidiInputJoiner joiner;
     Output output;
     CoreMidiPacketListBuilder builder;
+    CoreMidiSysexGrouper grouper;
+    Output grouped;
+    std::vector<juce::uint8> send;
     juce::Array<juce::MidiMessage> messages;
     std::vector<juce::uint32> words;
     std::vector<CoreMidiPacketListBuilder::Span> spans;
@@ -140,6 +145,10 @@ void AnyInput (const std::uint8_t* data, size_t size)
                 const auto packed = output.Pack (bytes, available);
                 Check (builder.BuildPiece (bytes, available, spans) == packed);
                 Check (packed || spans.empty());
+                Check (grouper.TakePiece (bytes, available, send) == packed);
+
+                if (packed)
+                    Check (grouped.Pack (send.data(), send.size()));
 
                 if (packed)
                 {

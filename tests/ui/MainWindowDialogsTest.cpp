@@ -331,7 +331,12 @@ TEST (MainWindowDialogs, AnotherProgramWritingToTheDeviceIsNamedAndNothingGoesOu
         {
             EXPECT_EQ (box.message, "The firmware update has not started, and nothing has been sent to the device: another program is connected to send to the Velkor QorvanII, and its messages would go in between the firmware's.\r\n"
                                     "Connected to the device: PipeWire-RT-Event\r\n"
-                                    "To free the device, close that program, or disconnect it from the device in its patchbay or with aconnect -d (aconnect -l lists the connections). Then press Update Firmware again.");
+#if JUCE_LINUX
+                                    "To free the device, close that program, or disconnect it from the device in its patchbay or with aconnect -d (aconnect -l lists the connections). Then press Update Firmware again."
+#else
+                                    "To free the device, close that program. Then press Update Firmware again."
+#endif
+            );
         }
 
         EXPECT_EQ (rig.mLog.Lines(), juce::StringArray ("Sending false", "Progress 0"));

@@ -87,6 +87,13 @@ void CFRelease (CFTypeRef cf)
         delete string;
 }
 
+Boolean CFEqual (CFTypeRef cf1, CFTypeRef cf2)
+{
+    const auto* a = static_cast<const StandInString*> (cf1);
+    const auto* b = static_cast<const StandInString*> (cf2);
+    return a != nullptr && b != nullptr && a->text == b->text ? 1 : 0;
+}
+
 //==============================================================================
 OSStatus MIDIObjectGetStringProperty (MIDIObjectRef obj, CFStringRef propertyID, CFStringRef* str)
 {
@@ -213,9 +220,9 @@ MIDIEventPacket* MIDIEventPacketNext (const MIDIEventPacket* pkt)
 }
 
 //==============================================================================
-OSStatus MIDIClientCreate (CFStringRef name, MIDINotifyProc, void*, MIDIClientRef* outClient)
+OSStatus MIDIClientCreate (CFStringRef name, MIDINotifyProc notifyProc, void* notifyRefCon, MIDIClientRef* outClient)
 {
-    return Server().CreateClient (name, outClient);
+    return Server().CreateClient (name, notifyProc, notifyRefCon, outClient);
 }
 
 OSStatus MIDIClientDispose (MIDIClientRef client)

@@ -1,5 +1,7 @@
 #include "StandInMidiServer.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -138,8 +140,94 @@ const StandInMidiServer::Object* StandInMidiServer::Find (MIDIObjectRef object, 
     return found != mObjects.end() && found->second.kind == kind ? &found->second : nullptr;
 }
 
+MIDIObjectType StandInMidiServer::TypeOf (Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::Device:
+            return kMIDIObjectType_Device;
+        case Kind::Entity:
+            return kMIDIObjectType_Entity;
+        case Kind::Source:
+            return kMIDIObjectType_Source;
+        case Kind::Destination:
+            return kMIDIObjectType_Destination;
+        case Kind::Client:
+        case Kind::OutputPort:
+        case Kind::InputPort:
+            break;
+    }
+
+    return kMIDIObjectType_Other;
+}
+
+void StandInMidiServer::NoteAddedOrRemoved (MIDIObjectRef endpoint, Kind kind, MIDIObjectRef entity, bool added)
+{
+    Note note;
+    note.addRemove = { added ? kMIDIMsgObjectAdded : kMIDIMsgObjectRemoved, (UInt32) sizeof (MIDIObjectAddRemoveNotification), entity, entity != 0 ? kMIDIObjectType_Entity : kMIDIObjectType_Other, endpoint, TypeOf (kind) };
+    mNotes.push_back (note);
+}
+
+void StandInMidiServer::PostNotesLocked()
+{
+    if (mNotes.empty())
+        return;
+
+    // To each client on the message thread it was made on; one gone by then hears nothing.
+    for (const auto& [ref, object] : mObjects)
+    {
+        if (object.kind != Kind::Client || object.notifyProc == nullptr)
+            continue;
+
+        juce::MessageManager::callAsync ([this, client = ref, notes = mNotes]
+                                         {
+                                             MIDINotifyProc proc = nullptr;
+                                             void* refCon = nullptr;
+
+                                             {
+                                                 const std::lock_guard<std::mutex> lock (mLock);
+                                                 const auto* found = Find (client, Kind::Client);
+
+                                                 if (found == nullptr)
+                                                     return;
+
+                                                 proc = found->notifyProc;
+                                                 refCon = found->notifyRefCon;
+                                             }
+
+                                             for (const auto& note : notes)
+                                                 proc (note.isPropertyChange ? reinterpret_cast<const MIDINotification*> (&note.propertyChange)
+                                                                             : reinterpret_cast<const MIDINotification*> (&note.addRemove),
+                                                       refCon); });
+    }
+
+    mNotes.clear();
+}
+
+bool StandInMidiServer::IsOfflineLocked (MIDIObjectRef object) const
+{
+    // An endpoint is offline with its entity or its device.
+    for (int depth = 0; depth < 3 && object != 0; ++depth)
+    {
+        const auto found = mObjects.find (object);
+
+        if (found == mObjects.end())
+            return false;
+
+        if (found->second.offline != 0)
+            return true;
+
+        object = found->second.isVirtual ? 0 : found->second.parent;
+    }
+
+    return false;
+}
+
 void StandInMidiServer::RemoveLocked (MIDIObjectRef object, std::vector<MIDIObjectRef>& removed)
 {
+    if (const auto found = mObjects.find (object); found != mObjects.end() && (found->second.kind == Kind::Source || found->second.kind == Kind::Destination))
+        NoteAddedOrRemoved (object, found->second.kind, found->second.isVirtual ? 0 : found->second.parent, false);
+
     if (mObjects.erase (object) == 0)
         return;
 
@@ -164,7 +252,9 @@ void StandInMidiServer::WaitForRemoved (const std::vector<MIDIObjectRef>& remove
     for (auto ref : removed)
     {
         mToDestinations.WaitNotDelivering (ref);
-        mToInputs.WaitNotDelivering (ref);
+
+        if (! mReadsOutliveDispose)
+            mToInputs.WaitNotDelivering (ref);
     }
 }
 
@@ -187,13 +277,16 @@ StandInMidiServer::AddedDevice StandInMidiServer::AddDevice (const std::string& 
 
             Object object (kind, entry.endpointName, entity);
             object.reader = std::make_shared<CoreMidiEventListReader>();
-            return Add (std::move (object));
+            const auto ref = Add (std::move (object));
+            NoteAddedOrRemoved (ref, kind, entity, true);
+            return ref;
         };
 
         added.sources.push_back (endpoint (entry.hasSource, Kind::Source));
         added.destinations.push_back (endpoint (entry.hasDestination, Kind::Destination));
     }
 
+    PostNotesLocked();
     return added;
 }
 
@@ -204,6 +297,7 @@ void StandInMidiServer::RemoveObject (MIDIObjectRef object)
     {
         const std::lock_guard<std::mutex> lock (mLock);
         RemoveLocked (object, removed);
+        PostNotesLocked();
     }
 
     WaitForRemoved (removed);
@@ -212,9 +306,17 @@ void StandInMidiServer::RemoveObject (MIDIObjectRef object)
 void StandInMidiServer::SetOffline (MIDIObjectRef object, bool offline)
 {
     const std::lock_guard<std::mutex> lock (mLock);
+    const auto found = mObjects.find (object);
 
-    if (const auto found = mObjects.find (object); found != mObjects.end())
-        found->second.offline = offline ? 1 : 0;
+    if (found == mObjects.end() || found->second.offline == (offline ? 1 : 0))
+        return;
+
+    found->second.offline = offline ? 1 : 0;
+    Note note;
+    note.isPropertyChange = true;
+    note.propertyChange = { kMIDIMsgPropertyChanged, (UInt32) sizeof (MIDIObjectPropertyChangeNotification), object, TypeOf (found->second.kind), kMIDIPropertyOffline };
+    mNotes.push_back (note);
+    PostNotesLocked();
 }
 
 void StandInMidiServer::SendFromSource (MIDIEndpointRef source, const std::vector<UInt8>& bytes)
@@ -252,6 +354,31 @@ int StandInMidiServer::GetNumDroppedMessages() const
     return mToInputs.GetNumDropped();
 }
 
+void StandInMidiServer::SetReadsOutliveDispose (bool outlive)
+{
+    mReadsOutliveDispose = outlive;
+}
+
+int StandInMidiServer::GetNumReadsAfterDispose() const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    return mReadsAfterDispose;
+}
+
+void StandInMidiServer::SetListsFrozen (bool frozen)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mListsFrozen = false;
+    mFrozenSources = GetLiveEndpointsLocked (true);
+    mFrozenDestinations = GetLiveEndpointsLocked (false);
+    mFrozenOffline.clear();
+
+    for (const auto& [ref, object] : mObjects)
+        mFrozenOffline[ref] = IsOfflineLocked (ref) ? 1 : 0;
+
+    mListsFrozen = frozen;
+}
+
 void StandInMidiServer::SetHasEventLists (bool has)
 {
     const std::lock_guard<std::mutex> lock (mLock);
@@ -267,9 +394,11 @@ bool StandInMidiServer::HasEventLists() const
 void StandInMidiServer::ResetFaults()
 {
     mToInputs.ResetFaults();
+    mReadsOutliveDispose = false;
     const std::lock_guard<std::mutex> lock (mLock);
     mFailingSends = 0;
     mHasEventLists = true;
+    mListsFrozen = false;
     mHanded.clear();
 }
 
@@ -293,13 +422,22 @@ void StandInMidiServer::ClearHanded()
 }
 
 //==============================================================================
-OSStatus StandInMidiServer::CreateClient (CFStringRef, MIDIClientRef* outClient)
+OSStatus StandInMidiServer::CreateClient (CFStringRef, MIDINotifyProc notifyProc, void* notifyRefCon, MIDIClientRef* outClient)
 {
     if (outClient == nullptr)
         return kMIDIUnknownError;
 
+    Object client (Kind::Client);
+
+    // Only a thread with a run loop gets them: here, the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        client.notifyProc = notifyProc;
+        client.notifyRefCon = notifyRefCon;
+    }
+
     const std::lock_guard<std::mutex> lock (mLock);
-    *outClient = Add (Object (Kind::Client));
+    *outClient = Add (std::move (client));
     return noErr;
 }
 
@@ -314,6 +452,7 @@ OSStatus StandInMidiServer::DisposeClient (MIDIClientRef client)
             return kMIDIInvalidClient;
 
         RemoveLocked (client, removed);
+        PostNotesLocked();
     }
 
     WaitForRemoved (removed);
@@ -412,6 +551,8 @@ OSStatus StandInMidiServer::CreateVirtualEndpoint (MIDIClientRef client, CFStrin
     endpoint.refCon = refCon;
     endpoint.reader = std::make_shared<CoreMidiEventListReader>();
     *outEndpoint = Add (std::move (endpoint));
+    NoteAddedOrRemoved (*outEndpoint, isSource ? Kind::Source : Kind::Destination, 0, true);
+    PostNotesLocked();
     return noErr;
 }
 
@@ -427,6 +568,7 @@ OSStatus StandInMidiServer::DisposeEndpoint (MIDIEndpointRef endpoint)
             return kMIDIUnknownEndpoint;
 
         RemoveLocked (endpoint, removed);
+        PostNotesLocked();
     }
 
     // Not waited for: its read procedure's data is the client's, which outlives its endpoints.
@@ -436,10 +578,19 @@ OSStatus StandInMidiServer::DisposeEndpoint (MIDIEndpointRef endpoint)
 std::vector<MIDIEndpointRef> StandInMidiServer::GetEndpoints (bool sources) const
 {
     const std::lock_guard<std::mutex> lock (mLock);
+
+    if (mListsFrozen)
+        return sources ? mFrozenSources : mFrozenDestinations;
+
+    return GetLiveEndpointsLocked (sources);
+}
+
+std::vector<MIDIEndpointRef> StandInMidiServer::GetLiveEndpointsLocked (bool sources) const
+{
     std::vector<MIDIEndpointRef> endpoints;
 
     for (const auto& [ref, object] : mObjects)
-        if (object.kind == (sources ? Kind::Source : Kind::Destination))
+        if (object.kind == (sources ? Kind::Source : Kind::Destination) && ! IsOfflineLocked (ref))
             endpoints.push_back (ref);
 
     return endpoints;
@@ -495,6 +646,14 @@ OSStatus StandInMidiServer::GetName (MIDIObjectRef object, std::string& name) co
 OSStatus StandInMidiServer::GetOffline (MIDIObjectRef object, SInt32& offline) const
 {
     const std::lock_guard<std::mutex> lock (mLock);
+
+    // Frozen: as it was, even for what has gone since.
+    if (const auto frozen = mFrozenOffline.find (object); mListsFrozen && frozen != mFrozenOffline.end())
+    {
+        offline = frozen->second;
+        return noErr;
+    }
+
     const auto found = mObjects.find (object);
 
     if (found == mObjects.end())
@@ -516,6 +675,10 @@ OSStatus StandInMidiServer::Send (MIDIPortRef port, MIDIEndpointRef destination,
             return kMIDIInvalidPort;
 
         const auto found = mObjects.find (destination);
+
+        // A stale system takes a send to what it still lists, and it goes nowhere.
+        if (found == mObjects.end() && mListsFrozen && mFrozenOffline.count (destination) > 0)
+            return noErr;
 
         if (found == mObjects.end() || found->second.kind != Kind::Destination)
             return kMIDIObjectNotFound;
@@ -558,6 +721,8 @@ OSStatus StandInMidiServer::Send (MIDIPortRef port, MIDIEndpointRef destination,
                 packet = MIDIPacketNext (packet);
             }
         }
+
+        handed.sendSizes.push_back (bytes.size());
     }
 
     DeliverToDestination (destination, std::move (bytes));
@@ -695,6 +860,16 @@ OSStatus StandInMidiServer::Received (MIDIEndpointRef source, const std::vector<
                                    refCon = found->second.refCon;
                                    connRefCon = found->second.connections[source];
                                    block = found->second.receiveBlock;
+                               }
+
+                               // Found, and on its way: a close may land now.
+                               if (mReadsOutliveDispose)
+                               {
+                                   std::this_thread::sleep_for (std::chrono::microseconds (200));
+                                   const std::lock_guard<std::mutex> lock (mLock);
+
+                                   if (mObjects.count (delivery.port) == 0)
+                                       ++mReadsAfterDispose;
                                }
 
                                if (delivery.eventList)

@@ -28,6 +28,12 @@
     the read thread, cut into several small lists, as event lists (by CoreMidiSysexPacker) or as
     packet lists, as the port asked for.
 
+    A client made on the JUCE message thread with a notification procedure hears, on that thread,
+    each endpoint that comes (kMIDIMsgObjectAdded), goes (kMIDIMsgObjectRemoved) or goes offline or
+    back (kMIDIMsgPropertyChanged, kMIDIPropertyOffline), as CoreMIDI tells a client on the run
+    loop of the thread that made it. The lists leave out offline endpoints, and those of an
+    offline entity or device, as Apple documents.
+
     For the tests: devices are added and removed as a driver would, endpoints go offline, sends
     fail with a chosen OSStatus, the read thread falls behind (a delay, and a bounded queue that
     drops whole messages), and everything the clients handed to a destination is kept as handed.
@@ -84,10 +90,25 @@ public:
     /** Messages the read thread dropped. */
     int GetNumDroppedMessages() const;
 
+    /** Disposing of a port or a client no longer waits for a read already running, and every read
+        pauses a moment between finding its port and calling it, so that a close can land while a
+        read is on its way: Apple's page does not say that MIDIPortDispose waits for one. */
+    void SetReadsOutliveDispose (bool outlive);
+
+    /** Reads that went on to their port's procedure after the port was disposed of. */
+    int GetNumReadsAfterDispose() const;
+
+    /** The lists and the offline property answer as they did when frozen, even for what has gone
+        since, and a send to a destination gone since is taken and goes nowhere: a system whose
+        lists are stale, as they have been reported for a client that hears no notifications. The
+        notifications still go out. */
+    void SetListsFrozen (bool frozen);
+
     void SetHasEventLists (bool has);
     bool HasEventLists() const;
 
-    /** Back to no faults, no delay, no bound, event lists there; handed records cleared. */
+    /** Back to no faults, no delay, no bound, event lists there, reads waited for, lists live;
+        handed records cleared. */
     void ResetFaults();
 
     /** Waits until both threads have delivered everything queued before the call. */
@@ -105,6 +126,9 @@ public:
 
         int eventLists = 0;
         int packetLists = 0;
+
+        /** Per call, in order: the MIDI 1.0 bytes the list stood for, F0 and F7 counted. */
+        std::vector<size_t> sendSizes;
     };
 
     Handed GetHanded (const std::string& destinationName) const;
@@ -112,7 +136,7 @@ public:
 
     //==============================================================================
     // The calls behind the stand-in's functions.
-    OSStatus CreateClient (CFStringRef name, MIDIClientRef* outClient);
+    OSStatus CreateClient (CFStringRef name, MIDINotifyProc notifyProc, void* notifyRefCon, MIDIClientRef* outClient);
     OSStatus DisposeClient (MIDIClientRef client);
     OSStatus CreateOutputPort (MIDIClientRef client, MIDIPortRef* outPort);
     OSStatus CreateInputPort (MIDIClientRef client, MIDIReadProc readProc, void* refCon, MIDIReceiveBlock block, MIDIPortRef* outPort);
@@ -169,6 +193,10 @@ private:
         std::map<MIDIEndpointRef, void*> connections;
         std::map<MIDIEndpointRef, std::shared_ptr<CoreMidiSysexPacker>> packers;
 
+        // A client that hears notifications, on the message thread.
+        MIDINotifyProc notifyProc = nullptr;
+        void* notifyRefCon = nullptr;
+
         // A destination: what turns event lists into its bytes, and what a device's received.
         std::shared_ptr<CoreMidiEventListReader> reader;
         std::vector<UInt8> received;
@@ -211,7 +239,22 @@ private:
     StandInMidiServer();
     ~StandInMidiServer();
 
+    /** One notification for the clients that hear them. */
+    struct Note
+    {
+        MIDIObjectAddRemoveNotification addRemove {};
+        MIDIObjectPropertyChangeNotification propertyChange {};
+        bool isPropertyChange = false;
+    };
+
     MIDIObjectRef Add (Object object);
+    /** An endpoint added or removed, for the clients; entity 0 for a virtual one (CoreMIDI names
+        no parent there). */
+    void NoteAddedOrRemoved (MIDIObjectRef endpoint, Kind kind, MIDIObjectRef entity, bool added);
+    std::vector<MIDIEndpointRef> GetLiveEndpointsLocked (bool sources) const;
+    void PostNotesLocked();
+    bool IsOfflineLocked (MIDIObjectRef object) const;
+    static MIDIObjectType TypeOf (Kind kind);
     void RemoveLocked (MIDIObjectRef object, std::vector<MIDIObjectRef>& removed);
     void WaitForRemoved (const std::vector<MIDIObjectRef>& removed);
     const Object* Find (MIDIObjectRef object, Kind kind) const;
@@ -224,6 +267,13 @@ private:
     int mFailingSends = 0;
     OSStatus mFailStatus = noErr;
     bool mHasEventLists = true;
+    std::atomic<bool> mReadsOutliveDispose { false };
+    int mReadsAfterDispose = 0;
+    std::vector<Note> mNotes;
+
+    bool mListsFrozen = false;
+    std::vector<MIDIEndpointRef> mFrozenSources, mFrozenDestinations;
+    std::map<MIDIObjectRef, SInt32> mFrozenOffline;
 
     Deliverer mToDestinations, mToInputs;
 };

@@ -1,5 +1,6 @@
 #include "CoreMidiRehearsalDevice.h"
 
+#include "CaptureFiles.h"
 #include "EmulatedRehearsalDevice.h"
 #include "midi/CoreMidiPlatform.h"
 
@@ -21,7 +22,7 @@ CoreMidiRehearsalDevice::~CoreMidiRehearsalDevice()
 
 std::unique_ptr<MidiPlatform> CoreMidiRehearsalDevice::CreatePlatform()
 {
-    return std::make_unique<CoreMidiPlatform> (mPacketListsOnly);
+    return std::make_unique<CoreMidiPlatform> (mPacketListsOnly ? CoreMidiPlatform::Calls::PacketLists : CoreMidiPlatform::Calls::EventLists);
 }
 
 bool CoreMidiRehearsalDevice::Connect (juce::String& error)
@@ -72,6 +73,8 @@ bool CoreMidiRehearsalDevice::CaptureHanded (const juce::File& directory, juce::
     std::cerr << "rehearse: what the platform hands to the MIDI server is kept on the CoreMIDI stand-in only" << std::endl;
     return true;
 #else
+    const CaptureFiles files (directory);
+
     for (int i = 0; i < EmulatedQorvan::smNumProcessors; ++i)
     {
         const auto portName = EmulatedQorvan::GetPortName ((EmulatedQorvan::Processor) i);
@@ -85,13 +88,9 @@ bool CoreMidiRehearsalDevice::CaptureHanded (const juce::File& directory, juce::
             for (auto word : handed.words)
                 out.writeInt ((int) word);
 
-        const auto file = directory.getChildFile (stem + (mPacketListsOnly ? ".bin" : ".ump"));
-
-        if (! file.replaceWithData (out.getData(), out.getDataSize()))
-        {
-            error = "cannot write " + file.getFullPathName();
+        if (! files.Write (stem + (mPacketListsOnly ? ".bin" : ".ump"), out.getData(), out.getDataSize(), error)
+            || ! files.WriteSends (stem, handed.sendSizes, error))
             return false;
-        }
     }
 
     return true;

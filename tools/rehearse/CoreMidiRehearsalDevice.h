@@ -12,7 +12,8 @@
 class CoreMidiRehearsalDevice : public RehearsalDevice
 {
 public:
-    /** With packetListsOnly the platform sends with MIDISend, as on systems before macOS 11. */
+    /** With packetListsOnly the platform sends with MIDISend, its default; else with
+        MIDISendEventList where the system has it. */
     explicit CoreMidiRehearsalDevice (bool packetListsOnly);
     ~CoreMidiRehearsalDevice() override;
 
@@ -23,8 +24,9 @@ public:
     void ClearRecords() override;
     PortRecord GetRecord (const juce::String& portName) override;
 
-    /** DIR/Control.ump and so on: the words of the event lists handed over, little-endian; or,
-        with packet lists, DIR/Control.bin and so on: the packets' bytes. Only on the stand-in. */
+    /** DIR/Control.bin and so on: the packets' bytes handed over; or, with event lists,
+        DIR/Control.ump and so on: the lists' words, little-endian; and DIR/Control.sends and so
+        on: the MIDI 1.0 bytes of each call. Only on the stand-in. */
     bool CaptureHanded (const juce::File& directory, juce::String& error) override;
 
 private:

@@ -159,6 +159,9 @@ int Rehearsal::Run()
     if (mOptions.platform == "coremidi")
         summary->setProperty ("coremidi_call", mOptions.coremidiCall);
 
+    if (mOptions.platform == "winmm")
+        summary->setProperty ("winmm_driver", mOptions.winmmDriver);
+
     const auto finish = [&] (const juce::String& outcome, const juce::String& error)
     {
         summary->setProperty ("outcome", outcome);
@@ -426,7 +429,8 @@ bool Rehearsal::Capture (const std::map<juce::String, RehearsalDevice::PortRecor
     for (int i = 0; i < 3; ++i)
     {
         const auto& record = records.at (portNames[i]);
-        const auto file = directory.getChildFile (juce::String (processorNames[i]) + ".bin");
+        // Named apart from what a platform writes of its own ("Control.bin"), on any file system.
+        const auto file = directory.getChildFile ("device-" + juce::String (processorNames[i]) + ".bin");
 
         if (! file.replaceWithData (record.bytes.data(), record.bytes.size()))
         {

@@ -7,6 +7,10 @@
     #include "AlsaRehearsalDevice.h"
 #endif
 
+#if ! JUCE_WINDOWS
+    #include "WinMmRehearsalDevice.h"
+#endif
+
 std::unique_ptr<RehearsalDevice> RehearsalDevice::Create (const RehearsalOptions& options, juce::String& error)
 {
     const auto& platformName = options.platform;
@@ -16,6 +20,11 @@ std::unique_ptr<RehearsalDevice> RehearsalDevice::Create (const RehearsalOptions
 
     if (platformName == "coremidi")
         return std::make_unique<CoreMidiRehearsalDevice> (options.coremidiCall == "packets");
+
+#if ! JUCE_WINDOWS
+    if (platformName == "winmm")
+        return std::make_unique<WinMmRehearsalDevice> (options.winmmDriver);
+#endif
 
 #if JUCE_LINUX
     if (platformName == "alsa" || platformName == "juce")

@@ -79,7 +79,8 @@ public:
     }
 
     /** The device side for the options' platform: "virtual", "coremidi" (a CoreMIDI client, with
-        the CoreMIDI stand-in where there is no CoreMIDI), or "alsa" (a sequencer client) or "usb"
+        the CoreMIDI stand-in where there is no CoreMIDI), "winmm" (a device of the WinMM stand-in's
+        driver, where there is no WinMM), or "alsa" (a sequencer client) or "usb"
         (a USB device) on Linux; null with error set for any other. */
     static std::unique_ptr<RehearsalDevice> Create (const RehearsalOptions& options, juce::String& error);
 };

@@ -2,8 +2,8 @@
 
 juce::String RehearsalOptions::GetUsage()
 {
-    return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|coremidi|alsa|juce|usb]"
-           " [--coremidi-call events|packets] [--device-command COMMAND]... [--replug]";
+    return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|coremidi|winmm|alsa|juce|usb]"
+           " [--coremidi-call packets|events] [--winmm-driver synchronous|queued|busy|stalled|unplugged] [--device-command COMMAND]... [--replug]";
 }
 
 bool RehearsalOptions::Parse (const juce::StringArray& arguments, juce::String& error)
@@ -52,6 +52,10 @@ bool RehearsalOptions::Parse (const juce::StringArray& arguments, juce::String& 
             }
 
             coremidiCall = value;
+        }
+        else if (argument == "--winmm-driver")
+        {
+            winmmDriver = value;
         }
         else if (argument == "--device-command")
         {

@@ -8,12 +8,15 @@ struct RehearsalOptions
     /** "regular" or "brisen". */
     juce::String mode = "regular";
 
-    /** Where the device side lives: "virtual" (in this process), "coremidi", "alsa" or "usb". */
+    /** Where the device side lives: "virtual" (in this process), "coremidi", "winmm", "alsa" or "usb". */
     juce::String platform = "virtual";
 
-    /** The CoreMIDI call for sending: "events" (MIDISendEventList where the system has it) or
-        "packets" (MIDISend, as on systems before macOS 11). */
-    juce::String coremidiCall = "events";
+    /** The CoreMIDI call for sending: "packets" (MIDISend, the platform's default) or "events"
+        (MIDISendEventList where the system has it). */
+    juce::String coremidiCall = "packets";
+
+    /** The WinMM stand-in's driver: "synchronous", "queued", "busy", "stalled" or "unplugged". */
+    juce::String winmmDriver = "synchronous";
 
     /** Folder for the captured bytes; empty for none. */
     juce::String captureDirectory;

@@ -9,7 +9,8 @@
     Kept as documented: object references are 32-bit, results are OSStatus values, MIDIPacket and
     MIDIEventPacket are packed to 4 bytes inside their variable-length lists, lists are built with
     their Init and Add functions, properties are read by a CFStringRef key, and read procedures
-    and receive blocks are called on a thread of the server's own. One difference: where the
+    and receive blocks are called on a thread of the server's own, notifications on the thread
+    that made the client. One difference: where the
     documented call takes a block (MIDIReceiveBlock), this one takes a C++ callable, since blocks
     are a compiler extension of Apple's.
 */
@@ -47,6 +48,9 @@ CFIndex CFStringGetLength (CFStringRef theString);
 CFIndex CFStringGetMaximumSizeForEncoding (CFIndex length, CFStringEncoding encoding);
 Boolean CFStringGetCString (CFStringRef theString, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
 void CFRelease (CFTypeRef cf);
+
+/** For strings: the same text. */
+Boolean CFEqual (CFTypeRef cf1, CFTypeRef cf2);
 
 //==============================================================================
 // CoreMIDI: objects and properties
@@ -150,16 +154,60 @@ MIDIEventPacket* MIDIEventPacketNext (const MIDIEventPacket* pkt);
 //==============================================================================
 // CoreMIDI: clients, ports, sending and receiving
 
+enum MIDINotificationMessageID : SInt32
+{
+    kMIDIMsgSetupChanged = 1,
+    kMIDIMsgObjectAdded = 2,
+    kMIDIMsgObjectRemoved = 3,
+    kMIDIMsgPropertyChanged = 4,
+    kMIDIMsgThruConnectionsChanged = 5,
+    kMIDIMsgSerialPortOwnerChanged = 6,
+    kMIDIMsgIOError = 7
+};
+
+enum MIDIObjectType : SInt32
+{
+    kMIDIObjectType_Other = -1,
+    kMIDIObjectType_Device = 0,
+    kMIDIObjectType_Entity = 1,
+    kMIDIObjectType_Source = 2,
+    kMIDIObjectType_Destination = 3
+};
+
+/** The head of every notification; messageSize is the size of the whole one. */
 struct MIDINotification
 {
-    SInt32 messageID;
+    MIDINotificationMessageID messageID;
     UInt32 messageSize;
+};
+
+/** kMIDIMsgObjectAdded and kMIDIMsgObjectRemoved; parent may be 0 (a virtual endpoint's). */
+struct MIDIObjectAddRemoveNotification
+{
+    MIDINotificationMessageID messageID;
+    UInt32 messageSize;
+    MIDIObjectRef parent;
+    MIDIObjectType parentType;
+    MIDIObjectRef child;
+    MIDIObjectType childType;
+};
+
+/** kMIDIMsgPropertyChanged. */
+struct MIDIObjectPropertyChangeNotification
+{
+    MIDINotificationMessageID messageID;
+    UInt32 messageSize;
+    MIDIObjectRef object;
+    MIDIObjectType objectType;
+    CFStringRef propertyName;
 };
 
 using MIDINotifyProc = void (*) (const MIDINotification* message, void* refCon);
 using MIDIReadProc = void (*) (const MIDIPacketList* pktlist, void* readProcRefCon, void* srcConnRefCon);
 using MIDIReceiveBlock = std::function<void (const MIDIEventList* evtlist, void* srcConnRefCon)>;
 
+/** The notifications reach notifyProc on the run loop of the thread that made the client: here
+    only the JUCE message thread has one, so a client made elsewhere hears nothing. */
 OSStatus MIDIClientCreate (CFStringRef name, MIDINotifyProc notifyProc, void* notifyRefCon, MIDIClientRef* outClient);
 OSStatus MIDIClientDispose (MIDIClientRef client);
 

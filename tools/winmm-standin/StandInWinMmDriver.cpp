@@ -1,0 +1,865 @@
+#include "StandInWinMmDriver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+double NowMs()
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/** Handles are pointers, identifiers small numbers: what the caps calls tell apart. */
+constexpr UINT_PTR firstHandleValue = 0x10000;
+
+/** The bytes of a short message with this status, status included; 0 for none. */
+size_t ShortMessageSize (BYTE status)
+{
+    if (status >= 0xf8)
+        return 1;
+
+    switch (status & 0xf0)
+    {
+        case 0xc0:
+        case 0xd0:
+            return 2;
+        case 0xf0:
+            return status == 0xf1 || status == 0xf3 ? 2 : (status == 0xf2 ? 3 : (status == 0xf6 ? 1 : 0));
+        default:
+            return status >= 0x80 ? 3 : 0;
+    }
+}
+
+/** One thing an input is handed: a short message, or SysEx bytes for the buffers. */
+struct InputEvent
+{
+    bool sysex = false;
+    std::vector<BYTE> bytes;
+
+    /** A SysEx that a status byte ended before its F7: its buffer goes back at once. */
+    bool cut = false;
+};
+
+/** The bytes of a device's stream as WinMM hands them on: SysEx runs for the buffers, every
+    other message packed on its own, real-time bytes also from inside a SysEx. */
+std::vector<InputEvent> Split (const std::vector<BYTE>& bytes)
+{
+    std::vector<InputEvent> events;
+    bool inSysex = false;
+
+    for (size_t i = 0; i < bytes.size();)
+    {
+        const auto byte = bytes[i];
+
+        if (byte >= 0xf8)
+        {
+            events.push_back ({ false, { byte }, false });
+            ++i;
+        }
+        else if (byte == 0xf0 || (inSysex && byte < 0x80) || (inSysex && byte == 0xf7))
+        {
+            if (events.empty() || ! events.back().sysex || byte == 0xf0)
+                events.push_back ({ true, {}, false });
+
+            events.back().bytes.push_back (byte);
+            inSysex = byte != 0xf7;
+            ++i;
+        }
+        else
+        {
+            if (inSysex && ! events.empty() && events.back().sysex)
+                events.back().cut = true;
+
+            inSysex = false;
+            const auto size = ShortMessageSize (byte);
+
+            if (size == 0 || i + size > bytes.size())
+            {
+                ++i;
+                continue;
+            }
+
+            events.push_back ({ false, std::vector<BYTE> (bytes.begin() + (long) i, bytes.begin() + (long) (i + size)), false });
+            i += size;
+        }
+    }
+
+    return events;
+}
+} // namespace
+
+//==============================================================================
+StandInWinMmDriver::Worker::Worker()
+    : mThread ([this]
+               { Run(); })
+{
+}
+
+StandInWinMmDriver::Worker::~Worker()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mMutex);
+        mStopping = true;
+    }
+
+    mChanged.notify_all();
+    mThread.join();
+}
+
+void StandInWinMmDriver::Worker::Push (std::function<void()> item)
+{
+    {
+        const std::lock_guard<std::mutex> lock (mMutex);
+        mQueue.push_back (std::move (item));
+    }
+
+    mChanged.notify_all();
+}
+
+void StandInWinMmDriver::Worker::WaitUntilIdle()
+{
+    if (std::this_thread::get_id() == mThread.get_id())
+        return;
+
+    std::unique_lock<std::mutex> lock (mMutex);
+    mChanged.wait (lock, [&]
+                   { return mQueue.empty() && ! mBusy; });
+}
+
+void StandInWinMmDriver::Worker::SetDelayMs (int delayMs)
+{
+    const std::lock_guard<std::mutex> lock (mMutex);
+    mDelayMs = delayMs;
+}
+
+void StandInWinMmDriver::Worker::Run()
+{
+    std::unique_lock<std::mutex> lock (mMutex);
+
+    for (;;)
+    {
+        mChanged.wait (lock, [&]
+                       { return mStopping || ! mQueue.empty(); });
+
+        if (mStopping)
+            return;
+
+        auto item = std::move (mQueue.front());
+        mQueue.pop_front();
+        mBusy = true;
+        const auto delay = mDelayMs;
+        lock.unlock();
+
+        if (delay > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (delay));
+
+        item();
+
+        lock.lock();
+        mBusy = false;
+        mChanged.notify_all();
+    }
+}
+
+//==============================================================================
+StandInWinMmDriver& StandInWinMmDriver::Get()
+{
+    static StandInWinMmDriver driver;
+    return driver;
+}
+
+StandInWinMmDriver::StandInWinMmDriver() = default;
+StandInWinMmDriver::~StandInWinMmDriver() = default;
+
+int StandInWinMmDriver::AddDevice (const std::vector<std::string>& outputNames, const std::vector<std::string>& inputNames, Receiver receiver)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    const auto device = mNextDevice++;
+    auto& added = mDevices[device];
+    added.receiver = std::move (receiver);
+
+    for (const bool input : { false, true })
+    {
+        const auto& names = input ? inputNames : outputNames;
+
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            Port port;
+            port.device = device;
+            port.number = (int) i;
+            port.input = input;
+            port.name = names[i].substr (0, MAXPNAMELEN - 1);
+            added.ports.push_back (mNextPort);
+            mPorts.emplace (mNextPort++, std::move (port));
+        }
+    }
+
+    return device;
+}
+
+void StandInWinMmDriver::RemoveDevice (int device)
+{
+    std::vector<std::pair<int, MIDIHDR*>> dropped;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        const auto found = mDevices.find (device);
+
+        if (found == mDevices.end())
+            return;
+
+        for (auto id : found->second.ports)
+        {
+            auto& port = mPorts.at (id);
+            port.present = false;
+
+            // What it had not taken is given back done, and is lost.
+            for (auto* header : port.stalled)
+                dropped.push_back ({ id, header });
+
+            port.stalled.clear();
+        }
+
+        mDevices.erase (found);
+    }
+
+    for (const auto& [port, header] : dropped)
+        Complete (port, header, false);
+}
+
+void StandInWinMmDriver::SendFromDevice (int device, int number, const std::vector<BYTE>& bytes)
+{
+    int id = 0;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+
+        for (const auto& [ref, port] : mPorts)
+            if (port.device == device && port.input && port.number == number && port.present)
+                id = ref;
+    }
+
+    if (id != 0)
+        DeliverToInput (id, bytes);
+}
+
+void StandInWinMmDriver::SetMode (Mode mode)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mMode = mode;
+}
+
+StandInWinMmDriver::Mode StandInWinMmDriver::GetMode() const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    return mMode;
+}
+
+void StandInWinMmDriver::SetCallDelayMs (int delayMs)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mCallDelayMs = delayMs;
+}
+
+void StandInWinMmDriver::SetBusySpell (int everyBuffers, int forMs)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mBusyEvery = std::max (1, everyBuffers);
+    mBusyForMs = forMs;
+}
+
+void StandInWinMmDriver::FailCalls (int count, MMRESULT status)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mFailingCalls = count;
+    mFailStatus = status;
+}
+
+void StandInWinMmDriver::SetHeldByOtherProgram (int device, int number, bool held)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+
+    for (auto& [ref, port] : mPorts)
+        if (port.device == device && ! port.input && port.number == number)
+            port.held = held;
+}
+
+void StandInWinMmDriver::SetInputDelayMs (int delayMs)
+{
+    mInputThread.SetDelayMs (delayMs);
+}
+
+void StandInWinMmDriver::ResetFaults()
+{
+    mInputThread.SetDelayMs (0);
+    const std::lock_guard<std::mutex> lock (mLock);
+    mMode = Mode::Synchronous;
+    mCallDelayMs = 0;
+    mBusyEvery = 16;
+    mBusyForMs = 20;
+    mTakenSinceBusy = 0;
+    mBusyUntilMs = 0.0;
+    mBusyAnswers = 0;
+    mFailingCalls = 0;
+    mHanded.clear();
+}
+
+void StandInWinMmDriver::WaitUntilIdle()
+{
+    mOutputThread.WaitUntilIdle();
+    mInputThread.WaitUntilIdle();
+}
+
+StandInWinMmDriver::Handed StandInWinMmDriver::GetHanded (const std::string& outputName) const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    const auto found = mHanded.find (outputName);
+    return found != mHanded.end() ? found->second : Handed();
+}
+
+void StandInWinMmDriver::ClearHanded()
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mHanded.clear();
+}
+
+int StandInWinMmDriver::GetNumBusyAnswers() const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    return mBusyAnswers;
+}
+
+int StandInWinMmDriver::GetNumOpenHandles() const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    return (int) std::count_if (mPorts.begin(), mPorts.end(), [] (const auto& entry)
+                                { return entry.second.handle != nullptr; });
+}
+
+//==============================================================================
+std::vector<int> StandInWinMmDriver::ListPorts (bool input) const
+{
+    std::vector<int> ports;
+
+    for (const auto& [ref, port] : mPorts)
+        if (port.input == input && port.present)
+            ports.push_back (ref);
+
+    return ports;
+}
+
+StandInWinMmDriver::Port* StandInWinMmDriver::FindOpen (const void* handle)
+{
+    for (auto& [ref, port] : mPorts)
+        if (handle != nullptr && port.handle == handle)
+            return &port;
+
+    return nullptr;
+}
+
+const StandInWinMmDriver::Port* StandInWinMmDriver::FindByHandleValue (UINT_PTR value) const
+{
+    for (const auto& [ref, port] : mPorts)
+        if (port.handle != nullptr && reinterpret_cast<UINT_PTR> (port.handle) == value)
+            return &port;
+
+    return nullptr;
+}
+
+UINT StandInWinMmDriver::GetNumPorts (bool input) const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    return (UINT) ListPorts (input).size();
+}
+
+MMRESULT StandInWinMmDriver::GetCaps (bool input, UINT_PTR idOrHandle, WCHAR* name, int& manufacturer) const
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    const Port* port = nullptr;
+
+    if (idOrHandle >= firstHandleValue)
+    {
+        port = FindByHandleValue (idOrHandle);
+
+        if (port == nullptr || port->input != input)
+            return MMSYSERR_INVALHANDLE;
+
+        if (! port->present)
+            return MMSYSERR_NODRIVER;
+    }
+    else
+    {
+        const auto ports = ListPorts (input);
+
+        if (idOrHandle >= ports.size())
+            return MMSYSERR_BADDEVICEID;
+
+        port = &mPorts.at (ports[idOrHandle]);
+    }
+
+    // Windows' names are UTF-16; the devices here have ASCII names.
+    size_t i = 0;
+
+    for (; i < port->name.size() && i + 1 < (size_t) MAXPNAMELEN; ++i)
+        name[i] = (WCHAR) (unsigned char) port->name[i];
+
+    name[i] = 0;
+    manufacturer = 0xffff;
+    return MMSYSERR_NOERROR;
+}
+
+//==============================================================================
+MMRESULT StandInWinMmDriver::OpenOutput (HMIDIOUT* handle, UINT id, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
+{
+    if (handle == nullptr || (flags != CALLBACK_NULL && flags != CALLBACK_FUNCTION))
+        return MMSYSERR_INVALPARAM;
+
+    const std::lock_guard<std::mutex> lock (mLock);
+    const auto ports = ListPorts (false);
+
+    if (id >= ports.size())
+        return MMSYSERR_BADDEVICEID;
+
+    auto& port = mPorts.at (ports[id]);
+
+    if (port.held || port.handle != nullptr)
+        return MMSYSERR_ALLOCATED;
+
+    port.handle = new HMIDIOUT__ { ports[id] };
+    port.callback = flags == CALLBACK_FUNCTION ? callback : 0;
+    port.instance = instance;
+    *handle = static_cast<HMIDIOUT> (port.handle);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT StandInWinMmDriver::CloseOutput (HMIDIOUT handle)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    auto* port = FindOpen (handle);
+
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+
+    if (! port->stalled.empty() || ! port->buffers.empty())
+        return MIDIERR_STILLPLAYING;
+
+    delete static_cast<HMIDIOUT> (port->handle);
+    port->handle = nullptr;
+    port->callback = 0;
+
+    // A port of a device that has gone is forgotten once closed.
+    if (! port->present)
+        for (auto it = mPorts.begin(); it != mPorts.end(); ++it)
+            if (&it->second == port)
+            {
+                mPorts.erase (it);
+                break;
+            }
+
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT StandInWinMmDriver::PrepareOutput (HMIDIOUT handle, MIDIHDR* header, UINT size, bool prepare)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+
+    if (FindOpen (handle) == nullptr)
+        return MMSYSERR_INVALHANDLE;
+
+    if (header == nullptr || size != sizeof (MIDIHDR) || (prepare && header->lpData == nullptr))
+        return MMSYSERR_INVALPARAM;
+
+    if (! prepare && (header->dwFlags & MHDR_INQUEUE) != 0)
+        return MIDIERR_STILLPLAYING;
+
+    header->dwFlags = prepare ? (header->dwFlags | MHDR_PREPARED) : (header->dwFlags & ~MHDR_PREPARED);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT StandInWinMmDriver::LongMessage (HMIDIOUT handle, MIDIHDR* header, UINT size)
+{
+    Mode mode;
+    int delayMs = 0;
+    int id = 0;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        auto* port = FindOpen (handle);
+
+        if (port == nullptr)
+            return MMSYSERR_INVALHANDLE;
+
+        if (header == nullptr || size != sizeof (MIDIHDR) || header->lpData == nullptr)
+            return MMSYSERR_INVALPARAM;
+
+        if ((header->dwFlags & MHDR_PREPARED) == 0)
+            return MIDIERR_UNPREPARED;
+
+        if ((header->dwFlags & MHDR_INQUEUE) != 0)
+            return MIDIERR_STILLPLAYING;
+
+        if (! port->present)
+            return MMSYSERR_NODRIVER;
+
+        if (mFailingCalls > 0)
+        {
+            --mFailingCalls;
+            mBusyAnswers += mFailStatus == MIDIERR_NOTREADY ? 1 : 0;
+            return mFailStatus;
+        }
+
+        if (mMode == Mode::Busy)
+        {
+            const auto now = NowMs();
+
+            if (now < mBusyUntilMs)
+            {
+                ++mBusyAnswers;
+                return MIDIERR_NOTREADY;
+            }
+
+            if (++mTakenSinceBusy >= mBusyEvery)
+            {
+                mTakenSinceBusy = 0;
+                mBusyUntilMs = now + mBusyForMs;
+            }
+        }
+
+        id = handle->port;
+        auto& handed = mHanded[port->name];
+        handed.bytes.insert (handed.bytes.end(), header->lpData, header->lpData + header->dwBufferLength);
+        handed.calls.push_back (header->dwBufferLength);
+
+        header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
+        mode = mMode;
+        delayMs = mCallDelayMs;
+
+        if (mode == Mode::Stalled)
+        {
+            port->stalled.push_back (header);
+            return MMSYSERR_NOERROR;
+        }
+    }
+
+    if (mode == Mode::Synchronous)
+    {
+        if (delayMs > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+
+        Complete (id, header, true);
+        return MMSYSERR_NOERROR;
+    }
+
+    mOutputThread.SetDelayMs (delayMs);
+    mOutputThread.Push ([this, id, header]
+                        { Complete (id, header, true); });
+    return MMSYSERR_NOERROR;
+}
+
+void StandInWinMmDriver::Complete (int id, MIDIHDR* header, bool deliver)
+{
+    Receiver receiver;
+    int number = 0;
+    Port snapshot;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        const auto found = mPorts.find (id);
+
+        if (found == mPorts.end() || (header->dwFlags & MHDR_INQUEUE) == 0)
+            return;
+
+        if (deliver && found->second.present)
+            if (const auto device = mDevices.find (found->second.device); device != mDevices.end())
+                receiver = device->second.receiver;
+
+        number = found->second.number;
+        snapshot = found->second;
+    }
+
+    if (receiver)
+        receiver (number, reinterpret_cast<const BYTE*> (header->lpData), header->dwBufferLength);
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
+    }
+
+    CallOutput (snapshot, MOM_DONE, reinterpret_cast<DWORD_PTR> (header));
+}
+
+void StandInWinMmDriver::CallOutput (const Port& port, UINT message, DWORD_PTR param)
+{
+    if (port.callback != 0)
+        reinterpret_cast<OutputProc> (port.callback) (static_cast<HMIDIOUT> (port.handle), message, port.instance, param, 0);
+}
+
+MMRESULT StandInWinMmDriver::ResetOutput (HMIDIOUT handle)
+{
+    std::vector<MIDIHDR*> returned;
+    int id = 0;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        auto* port = FindOpen (handle);
+
+        if (port == nullptr)
+            return MMSYSERR_INVALHANDLE;
+
+        returned = std::move (port->stalled);
+        port->stalled.clear();
+        id = handle->port;
+    }
+
+    // What the driver's thread still has is done first; then what never was.
+    mOutputThread.WaitUntilIdle();
+
+    for (auto* header : returned)
+        Complete (id, header, false);
+
+    return MMSYSERR_NOERROR;
+}
+
+//==============================================================================
+MMRESULT StandInWinMmDriver::OpenInput (HMIDIIN* handle, UINT id, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
+{
+    if (handle == nullptr || (flags != CALLBACK_NULL && flags != CALLBACK_FUNCTION))
+        return MMSYSERR_INVALPARAM;
+
+    const std::lock_guard<std::mutex> lock (mLock);
+    const auto ports = ListPorts (true);
+
+    if (id >= ports.size())
+        return MMSYSERR_BADDEVICEID;
+
+    auto& port = mPorts.at (ports[id]);
+
+    if (port.handle != nullptr)
+        return MMSYSERR_ALLOCATED;
+
+    port.handle = new HMIDIIN__ { ports[id] };
+    port.callback = flags == CALLBACK_FUNCTION ? callback : 0;
+    port.instance = instance;
+    port.started = false;
+    *handle = static_cast<HMIDIIN> (port.handle);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT StandInWinMmDriver::CloseInput (HMIDIIN handle)
+{
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        auto* port = FindOpen (handle);
+
+        if (port == nullptr)
+            return MMSYSERR_INVALHANDLE;
+
+        if (! port->buffers.empty())
+            return MIDIERR_STILLPLAYING;
+
+        port->callback = 0;
+    }
+
+    // No delivery to it is under way once it is closed.
+    mInputThread.WaitUntilIdle();
+
+    const std::lock_guard<std::mutex> lock (mLock);
+    auto* port = FindOpen (handle);
+    delete static_cast<HMIDIIN> (port->handle);
+    port->handle = nullptr;
+
+    if (! port->present)
+        for (auto it = mPorts.begin(); it != mPorts.end(); ++it)
+            if (&it->second == port)
+            {
+                mPorts.erase (it);
+                break;
+            }
+
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT StandInWinMmDriver::PrepareInput (HMIDIIN handle, MIDIHDR* header, UINT size, bool prepare)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+
+    if (FindOpen (handle) == nullptr)
+        return MMSYSERR_INVALHANDLE;
+
+    if (header == nullptr || size != sizeof (MIDIHDR) || (prepare && header->lpData == nullptr))
+        return MMSYSERR_INVALPARAM;
+
+    if (! prepare && (header->dwFlags & MHDR_INQUEUE) != 0)
+        return MIDIERR_STILLPLAYING;
+
+    header->dwFlags = prepare ? (header->dwFlags | MHDR_PREPARED) : (header->dwFlags & ~MHDR_PREPARED);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT StandInWinMmDriver::AddInputBuffer (HMIDIIN handle, MIDIHDR* header, UINT size)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    auto* port = FindOpen (handle);
+
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+
+    if (header == nullptr || size != sizeof (MIDIHDR))
+        return MMSYSERR_INVALPARAM;
+
+    if ((header->dwFlags & MHDR_PREPARED) == 0)
+        return MIDIERR_UNPREPARED;
+
+    if ((header->dwFlags & MHDR_INQUEUE) != 0)
+        return MIDIERR_STILLPLAYING;
+
+    header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
+    header->dwBytesRecorded = 0;
+    port->buffers.push_back (header);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT StandInWinMmDriver::StartInput (HMIDIIN handle, bool start)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    auto* port = FindOpen (handle);
+
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
+
+    port->started = start;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT StandInWinMmDriver::ResetInput (HMIDIIN handle)
+{
+    // What the input thread is delivering ends first; then every buffer comes back, with what it
+    // holds, before the call returns.
+    mInputThread.WaitUntilIdle();
+
+    std::deque<MIDIHDR*> returned;
+    DWORD_PTR callback = 0, instance = 0;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        auto* port = FindOpen (handle);
+
+        if (port == nullptr)
+            return MMSYSERR_INVALHANDLE;
+
+        port->started = false;
+        returned = std::move (port->buffers);
+        port->buffers.clear();
+        callback = port->callback;
+        instance = port->instance;
+
+        for (auto* header : returned)
+            header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
+    }
+
+    for (auto* header : returned)
+        if (callback != 0)
+            reinterpret_cast<InputProc> (callback) (handle, MIM_LONGDATA, instance, reinterpret_cast<DWORD_PTR> (header), 0);
+
+    return MMSYSERR_NOERROR;
+}
+
+void StandInWinMmDriver::DeliverToInput (int id, std::vector<BYTE> bytes)
+{
+    mInputThread.Push ([this, id, bytes = std::move (bytes)]
+                       {
+                           const auto started = NowMs();
+
+                           for (const auto& event : Split (bytes))
+                           {
+                               if (! event.sysex)
+                               {
+                                   DWORD packed = 0;
+
+                                   for (size_t i = 0; i < event.bytes.size(); ++i)
+                                       packed |= (DWORD) event.bytes[i] << (8 * i);
+
+                                   DWORD_PTR callback = 0, instance = 0;
+                                   HMIDIIN handle = nullptr;
+
+                                   {
+                                       const std::lock_guard<std::mutex> lock (mLock);
+                                       const auto found = mPorts.find (id);
+
+                                       if (found == mPorts.end() || ! found->second.started)
+                                           continue;
+
+                                       callback = found->second.callback;
+                                       instance = found->second.instance;
+                                       handle = static_cast<HMIDIIN> (found->second.handle);
+                                   }
+
+                                   if (callback != 0)
+                                       reinterpret_cast<InputProc> (callback) (handle, MIM_DATA, instance, packed, (DWORD_PTR) (NowMs() - started));
+
+                                   continue;
+                               }
+
+                               // SysEx bytes go into the buffers, each handed back when full or at F7.
+                               for (size_t i = 0; i < event.bytes.size();)
+                               {
+                                   DWORD_PTR callback = 0, instance = 0;
+                                   HMIDIIN handle = nullptr;
+                                   MIDIHDR* filled = nullptr;
+                                   bool lost = false;
+
+                                   {
+                                       const std::lock_guard<std::mutex> lock (mLock);
+                                       const auto found = mPorts.find (id);
+
+                                       if (found == mPorts.end() || ! found->second.started)
+                                           break;
+
+                                       auto& port = found->second;
+                                       callback = port.callback;
+                                       instance = port.instance;
+                                       handle = static_cast<HMIDIIN> (port.handle);
+
+                                       if (port.buffers.empty())
+                                       {
+                                           lost = true;
+                                           i = event.bytes.size();
+                                       }
+                                       else
+                                       {
+                                           auto* header = port.buffers.front();
+
+                                           while (i < event.bytes.size() && header->dwBytesRecorded < header->dwBufferLength)
+                                           {
+                                               const auto byte = event.bytes[i++];
+                                               header->lpData[header->dwBytesRecorded++] = (CHAR) byte;
+
+                                               if (byte == 0xf7)
+                                                   break;
+                                           }
+
+                                           const bool ended = header->dwBytesRecorded > 0 && (BYTE) header->lpData[header->dwBytesRecorded - 1] == 0xf7;
+
+                                           const bool cutHere = event.cut && i == event.bytes.size();
+
+                                           if (ended || cutHere || header->dwBytesRecorded == header->dwBufferLength)
+                                           {
+                                               port.buffers.pop_front();
+                                               header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
+                                               filled = header;
+                                           }
+                                       }
+                                   }
+
+                                   if (callback == 0)
+                                       continue;
+
+                                   if (lost)
+                                       reinterpret_cast<InputProc> (callback) (handle, MIM_LONGERROR, instance, 0, 0);
+                                   else if (filled != nullptr)
+                                       reinterpret_cast<InputProc> (callback) (handle, MIM_LONGDATA, instance, reinterpret_cast<DWORD_PTR> (filled), 0);
+                               }
+                           } });
+}
