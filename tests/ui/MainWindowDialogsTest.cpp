@@ -329,14 +329,14 @@ TEST (MainWindowDialogs, AnotherProgramWritingToTheDeviceIsNamedAndNothingGoesOu
 
         if (c.writers.size() == 1)
         {
-            EXPECT_EQ (box.message, "The firmware update has not started, and nothing has been sent to the device: another program is connected to send to the Velkor QorvanII, and its messages would go in between the firmware's.\r\n"
-                                    "Connected to the device: PipeWire-RT-Event\r\n"
 #if JUCE_LINUX
-                                    "To free the device, close that program, or disconnect it from the device in its patchbay or with aconnect -d (aconnect -l lists the connections). Then press Update Firmware again."
+            const char* const toFree = "To free the device, close that program, or disconnect it from the device in its patchbay or with aconnect -d (aconnect -l lists the connections). Then press Update Firmware again.";
 #else
-                                    "To free the device, close that program. Then press Update Firmware again."
+            const char* const toFree = "To free the device, close that program. Then press Update Firmware again.";
 #endif
-            );
+            EXPECT_EQ (box.message, juce::String ("The firmware update has not started, and nothing has been sent to the device: another program is connected to send to the Velkor QorvanII, and its messages would go in between the firmware's.\r\n"
+                                                  "Connected to the device: PipeWire-RT-Event\r\n")
+                                        + toFree);
         }
 
         EXPECT_EQ (rig.mLog.Lines(), juce::StringArray ("Sending false", "Progress 0"));
