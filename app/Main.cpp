@@ -6,8 +6,17 @@ static juce::JUCEApplicationBase* juce_CreateApplication()
     return new QV2FirmwareUpdaterApplication (QV2_CARRIES_DEVICE_FIRMWARE != 0);
 }
 
+#if JUCE_WINDOWS
+// A window program's entry: JUCE reads the command line from Windows itself.
+extern "C" int __stdcall WinMain (struct HINSTANCE__*, struct HINSTANCE__*, char*, int)
+{
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main();
+}
+#else
 int main (int argc, char* argv[])
 {
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }
+#endif

@@ -2,7 +2,10 @@
 # JUCE's own 7.0.5 source, fetched once by FetchJuce.cmake (pinned to the tag's commit), built and
 # installed beside the build trees; it is then found exactly as Debian's package is.
 if (NOT APPLE)
-    find_package (JUCE CONFIG REQUIRED)
+    # The modules are sources and JUCE's tool runs on the host: the host's package (in the host's
+    # multiarch folder) serves a build for Windows too, whose search is otherwise kept to the
+    # target's libraries (cmake/MinGW-w64.cmake).
+    find_package (JUCE CONFIG REQUIRED NO_CMAKE_FIND_ROOT_PATH PATHS /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake)
     return()
 endif()
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+// Windows has no X server to start: there the tests that need one skip.
+#if ! JUCE_WINDOWS
 PrivateDisplay::PrivateDisplay()
 {
     mPreviousDisplay = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
@@ -51,3 +53,7 @@ PrivateDisplay::~PrivateDisplay()
     if (mServer.isRunning())
         mServer.kill();
 }
+#else
+PrivateDisplay::PrivateDisplay() = default;
+PrivateDisplay::~PrivateDisplay() = default;
+#endif

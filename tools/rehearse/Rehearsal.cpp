@@ -4,7 +4,16 @@
 #include "tools/emulator/PieceGaps.h"
 
 #include <cmath>
-#include <sys/resource.h>
+
+#if JUCE_WINDOWS
+    #ifndef NOMINMAX
+        #define NOMINMAX
+    #endif
+    #define WIN32_LEAN_AND_MEAN
+    #include <windows.h>
+#else
+    #include <sys/resource.h>
+#endif
 
 namespace
 {
@@ -19,9 +28,18 @@ constexpr double tickSeconds = 0.006;
 /** The CPU time this process has used, in seconds. */
 double CpuSeconds()
 {
+#if JUCE_WINDOWS
+    // Kernel and user time, in units of 100 ns.
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes (GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [] (const FILETIME& time)
+    { return (double) ((static_cast<unsigned long long> (time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7; };
+    return seconds (kernel) + seconds (user);
+#else
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#endif
 }
 
 /** The longest time the message thread did not get to a timer of a few milliseconds, beyond it. */
