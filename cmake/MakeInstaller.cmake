@@ -2,7 +2,9 @@
 # Files, a Start-menu entry, an uninstaller among the installed programs, the GPL as the licence
 # page (packaging/qv2-firmware-updater.nsi).
 #   cmake -DPROGRAM=<updater .exe> -DBUILD_DIR=<build tree> -DINSTALLER=<Setup .exe> -DVERSION=<x.y.z>
-#         [-DQV2_TEST_PACKAGE=ON] -P cmake/MakeInstaller.cmake
+#         [-DSTRIP=<the toolchain's strip>] [-DQV2_TEST_PACKAGE=ON] -P cmake/MakeInstaller.cmake
+# The build keeps its debugging information (three quarters of the program); the installer carries
+# the program stripped, as the Debian package does.
 # With the maker's certificate the program is signed before it is packed, the uninstaller as it is
 # written out and the installer last (cmake/SignWindowsFile.cmake). The certificate comes from the
 # environment, never from the cache, so that no build tree keeps where its password is:
@@ -82,6 +84,9 @@ endfunction()
 
 set (program ${staging}/qv2-firmware-updater.exe)
 file (COPY_FILE ${PROGRAM} ${program})
+if (STRIP)
+    qv2_installer_step (${STRIP} ${program})
+endif()
 if (sign)
     qv2_installer_step (${sign} -DFILE=${program} -P ${CMAKE_CURRENT_LIST_DIR}/SignWindowsFile.cmake)
 endif()

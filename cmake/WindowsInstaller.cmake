@@ -4,7 +4,7 @@
 add_custom_target (installer
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:QV2FirmwareUpdater> -DBUILD_DIR=${CMAKE_BINARY_DIR}
         -DINSTALLER=${CMAKE_BINARY_DIR}/package/${QV2_PACKAGE_NAME}-${PROJECT_VERSION}-setup.exe
-        -DVERSION=${PROJECT_VERSION}
+        -DVERSION=${PROJECT_VERSION} -DSTRIP=${CMAKE_STRIP}
         -P ${CMAKE_CURRENT_LIST_DIR}/MakeInstaller.cmake
     COMMENT "Making the installer"
     VERBATIM)
