@@ -89,14 +89,14 @@ int DialogDriver::CountAlerts (const juce::String& title)
 
 bool DialogDriver::FindsTheProgramsBoxes()
 {
-#if JUCE_MAC
+#if JUCE_MAC || JUCE_WINDOWS
     return false;
 #else
     return true;
 #endif
 }
 
-const char* const DialogDriver::smWhyNotHere = "on macOS the program's alert boxes are the system's own, which this test's "
+const char* const DialogDriver::smWhyNotHere = "on macOS and Windows the program's alert boxes are the system's own, which this test's "
                                                "driver (it finds and presses JUCE's AlertWindow) cannot see";
 
 void DialogDriver::timerCallback()
