@@ -2,7 +2,8 @@
 # Files, a Start-menu entry, an uninstaller among the installed programs, the GPL as the licence
 # page (packaging/qv2-firmware-updater.nsi).
 #   cmake -DPROGRAM=<updater .exe> -DBUILD_DIR=<build tree> -DINSTALLER=<Setup .exe> -DVERSION=<x.y.z>
-#         [-DSTRIP=<the toolchain's strip>] [-DQV2_TEST_PACKAGE=ON] -P cmake/MakeInstaller.cmake
+#         [-DSTRIP=<the toolchain's strip>] [-DQV2_TEST_PACKAGE=ON] [-DCOMPRESSOR=zlib]
+#         -P cmake/MakeInstaller.cmake
 # The build keeps its debugging information (three quarters of the program); the installer carries
 # the program stripped, as the Debian package does.
 # With the maker's certificate the program is signed before it is packed, the uninstaller as it is
@@ -102,6 +103,9 @@ set (defines -DVERSION=${VERSION} -DPROGRAM=${program} -DLICENSE_FILE=${source}/
     -DICON=${staging}/installer.ico -DOUTFILE=${INSTALLER})
 if (test_build)
     list (APPEND defines -DTEST_BUILD)
+endif()
+if (COMPRESSOR)
+    list (APPEND defines -DCOMPRESSOR=${COMPRESSOR})
 endif()
 if (sign)
     # makensis hands the command to a shell, with "%1" for the uninstaller it writes out.

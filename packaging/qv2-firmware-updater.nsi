@@ -8,13 +8,18 @@
 ;   OUTFILE       the installer to write
 ;   SIGN          (optional) the command that signs the uninstaller, "%1" standing for its file
 ;   TEST_BUILD    (optional) a build of stand-in images, packaged for the tests only
+;   COMPRESSOR    (optional) in place of solid LZMA, the smallest: zlib packs in seconds for a test
 ; Silent: Setup.exe /S [/D=C:\folder], and "Uninstall.exe" /S.
 
 Unicode true
 Target amd64-unicode
 RequestExecutionLevel admin
 ManifestDPIAware true
-SetCompressor /SOLID lzma
+!ifdef COMPRESSOR
+    SetCompressor ${COMPRESSOR}
+!else
+    SetCompressor /SOLID lzma
+!endif
 
 !define PRODUCT "Velkor QorvanII Firmware Updater"
 !define PUBLISHER "Velkor"
