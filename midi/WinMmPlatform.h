@@ -5,6 +5,13 @@
 
 class MidiOutputCloser;
 
+// The copy built on the stand-in of WinMM is a class of its own, so that the Windows tests and
+// rehearsal can hold it beside the product's.
+#if QV2_WINMM_STANDIN
+inline namespace WinMmStandInBuild
+{
+#endif
+
 /**
     WinMM beneath the MIDI seam (Windows).
 
@@ -64,3 +71,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WinMmPlatform)
 };
+
+#if QV2_WINMM_STANDIN
+} // namespace WinMmStandInBuild
+#endif

@@ -2,13 +2,10 @@
 
 #include "CoreMidiRehearsalDevice.h"
 #include "EmulatedRehearsalDevice.h"
+#include "WinMmRehearsalDevice.h"
 
 #if JUCE_LINUX
     #include "AlsaRehearsalDevice.h"
-#endif
-
-#if ! JUCE_WINDOWS
-    #include "WinMmRehearsalDevice.h"
 #endif
 
 std::unique_ptr<RehearsalDevice> RehearsalDevice::Create (const RehearsalOptions& options, juce::String& error)
@@ -21,10 +18,8 @@ std::unique_ptr<RehearsalDevice> RehearsalDevice::Create (const RehearsalOptions
     if (platformName == "coremidi")
         return std::make_unique<CoreMidiRehearsalDevice> (options.coremidiCall == "packets");
 
-#if ! JUCE_WINDOWS
     if (platformName == "winmm")
         return std::make_unique<WinMmRehearsalDevice> (options.winmmDriver);
-#endif
 
 #if JUCE_LINUX
     if (platformName == "alsa" || platformName == "juce")
