@@ -359,6 +359,20 @@ StandInWinMmDriver::Port* StandInWinMmDriver::FindOpen (const void* handle)
     return nullptr;
 }
 
+// A port of a device that has gone is forgotten once closed.
+void StandInWinMmDriver::ForgetIfGone (const Port* port)
+{
+    if (port->present)
+        return;
+
+    for (auto it = mPorts.begin(); it != mPorts.end(); ++it)
+        if (&it->second == port)
+        {
+            mPorts.erase (it);
+            return;
+        }
+}
+
 const StandInWinMmDriver::Port* StandInWinMmDriver::FindByHandleValue (UINT_PTR value) const
 {
     for (const auto& [ref, port] : mPorts)
@@ -449,19 +463,17 @@ MMRESULT StandInWinMmDriver::CloseOutput (HMIDIOUT handle)
     port->handle = nullptr;
     port->callback = 0;
 
-    // A port of a device that has gone is forgotten once closed.
-    if (! port->present)
-        for (auto it = mPorts.begin(); it != mPorts.end(); ++it)
-            if (&it->second == port)
-            {
-                mPorts.erase (it);
-                break;
-            }
+    ForgetIfGone (port);
 
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT StandInWinMmDriver::PrepareOutput (HMIDIOUT handle, MIDIHDR* header, UINT size, bool prepare)
+{
+    return PrepareHeader (handle, header, size, prepare);
+}
+
+MMRESULT StandInWinMmDriver::PrepareHeader (const void* handle, MIDIHDR* header, UINT size, bool prepare)
 {
     const std::lock_guard<std::mutex> lock (mLock);
 
@@ -670,32 +682,14 @@ MMRESULT StandInWinMmDriver::CloseInput (HMIDIIN handle)
     delete static_cast<HMIDIIN> (port->handle);
     port->handle = nullptr;
 
-    if (! port->present)
-        for (auto it = mPorts.begin(); it != mPorts.end(); ++it)
-            if (&it->second == port)
-            {
-                mPorts.erase (it);
-                break;
-            }
+    ForgetIfGone (port);
 
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT StandInWinMmDriver::PrepareInput (HMIDIIN handle, MIDIHDR* header, UINT size, bool prepare)
 {
-    const std::lock_guard<std::mutex> lock (mLock);
-
-    if (FindOpen (handle) == nullptr)
-        return MMSYSERR_INVALHANDLE;
-
-    if (header == nullptr || size != sizeof (MIDIHDR) || (prepare && header->lpData == nullptr))
-        return MMSYSERR_INVALPARAM;
-
-    if (! prepare && (header->dwFlags & MHDR_INQUEUE) != 0)
-        return MIDIERR_STILLPLAYING;
-
-    header->dwFlags = prepare ? (header->dwFlags | MHDR_PREPARED) : (header->dwFlags & ~MHDR_PREPARED);
-    return MMSYSERR_NOERROR;
+    return PrepareHeader (handle, header, size, prepare);
 }
 
 MMRESULT StandInWinMmDriver::AddInputBuffer (HMIDIIN handle, MIDIHDR* header, UINT size)

@@ -194,6 +194,8 @@ private:
     ~StandInWinMmDriver();
 
     Port* FindOpen (const void* handle);
+    MMRESULT PrepareHeader (const void* handle, MIDIHDR* header, UINT size, bool prepare);
+    void ForgetIfGone (const Port* port);
     const Port* FindByHandleValue (UINT_PTR value) const;
     std::vector<int> ListPorts (bool input) const;
     void Complete (int port, MIDIHDR* header, bool deliver);
