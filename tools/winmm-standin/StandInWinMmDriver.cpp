@@ -425,25 +425,41 @@ MMRESULT StandInWinMmDriver::GetCaps (bool input, UINT_PTR idOrHandle, WCHAR* na
 }
 
 //==============================================================================
-MMRESULT StandInWinMmDriver::OpenOutput (HMIDIOUT* handle, UINT id, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
+MMRESULT StandInWinMmDriver::TakePort (bool input, UINT id, DWORD_PTR callback, DWORD_PTR instance, DWORD flags, int& taken)
 {
-    if (handle == nullptr || (flags != CALLBACK_NULL && flags != CALLBACK_FUNCTION))
+    if (flags != CALLBACK_NULL && flags != CALLBACK_FUNCTION)
         return MMSYSERR_INVALPARAM;
 
-    const std::lock_guard<std::mutex> lock (mLock);
-    const auto ports = ListPorts (false);
+    const auto ports = ListPorts (input);
 
     if (id >= ports.size())
         return MMSYSERR_BADDEVICEID;
 
     auto& port = mPorts.at (ports[id]);
 
-    if (port.held || port.handle != nullptr)
+    // Only an output can be held by another program here.
+    if ((! input && port.held) || port.handle != nullptr)
         return MMSYSERR_ALLOCATED;
 
-    port.handle = new HMIDIOUT__ { ports[id] };
     port.callback = flags == CALLBACK_FUNCTION ? callback : 0;
     port.instance = instance;
+    taken = ports[id];
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT StandInWinMmDriver::OpenOutput (HMIDIOUT* handle, UINT id, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
+{
+    if (handle == nullptr)
+        return MMSYSERR_INVALPARAM;
+
+    const std::lock_guard<std::mutex> lock (mLock);
+    int taken = 0;
+
+    if (const auto result = TakePort (false, id, callback, instance, flags, taken); result != MMSYSERR_NOERROR)
+        return result;
+
+    auto& port = mPorts.at (taken);
+    port.handle = new HMIDIOUT__ { taken };
     *handle = static_cast<HMIDIOUT> (port.handle);
     return MMSYSERR_NOERROR;
 }
@@ -637,23 +653,17 @@ MMRESULT StandInWinMmDriver::ResetOutput (HMIDIOUT handle)
 //==============================================================================
 MMRESULT StandInWinMmDriver::OpenInput (HMIDIIN* handle, UINT id, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
 {
-    if (handle == nullptr || (flags != CALLBACK_NULL && flags != CALLBACK_FUNCTION))
+    if (handle == nullptr)
         return MMSYSERR_INVALPARAM;
 
     const std::lock_guard<std::mutex> lock (mLock);
-    const auto ports = ListPorts (true);
+    int taken = 0;
 
-    if (id >= ports.size())
-        return MMSYSERR_BADDEVICEID;
+    if (const auto result = TakePort (true, id, callback, instance, flags, taken); result != MMSYSERR_NOERROR)
+        return result;
 
-    auto& port = mPorts.at (ports[id]);
-
-    if (port.handle != nullptr)
-        return MMSYSERR_ALLOCATED;
-
-    port.handle = new HMIDIIN__ { ports[id] };
-    port.callback = flags == CALLBACK_FUNCTION ? callback : 0;
-    port.instance = instance;
+    auto& port = mPorts.at (taken);
+    port.handle = new HMIDIIN__ { taken };
     port.started = false;
     *handle = static_cast<HMIDIIN> (port.handle);
     return MMSYSERR_NOERROR;

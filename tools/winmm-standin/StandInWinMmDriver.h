@@ -194,6 +194,8 @@ private:
     ~StandInWinMmDriver();
 
     Port* FindOpen (const void* handle);
+    /** Checks an open of the port at that position of the list and takes its callback; under mLock. */
+    MMRESULT TakePort (bool input, UINT id, DWORD_PTR callback, DWORD_PTR instance, DWORD flags, int& taken);
     MMRESULT PrepareHeader (const void* handle, MIDIHDR* header, UINT size, bool prepare);
     void ForgetIfGone (const Port* port);
     const Port* FindByHandleValue (UINT_PTR value) const;
