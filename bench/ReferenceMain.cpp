@@ -7,7 +7,7 @@
 // gaps between pieces and the images the device verified. Exits 0 only if every image verified.
 
 #include "bench/ReferenceSender.h"
-#include "midi/VirtualMidiPlatform.h"
+#include "midi/virtual/VirtualMidiPlatform.h"
 #include "tools/emulator/PieceGaps.h"
 #include "tools/emulator/VirtualQorvanConnection.h"
 #include "tools/rehearse/RehearsalApplication.h"

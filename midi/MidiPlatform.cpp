@@ -1,11 +1,11 @@
-#include "midi/JuceMidiPlatform.h"
+#include "midi/juce/JuceMidiPlatform.h"
 
 #if JUCE_LINUX
-    #include "midi/AlsaMidiPlatform.h"
+    #include "midi/alsa/AlsaMidiPlatform.h"
 #elif JUCE_MAC
-    #include "midi/CoreMidiPlatform.h"
+    #include "midi/coremidi/CoreMidiPlatform.h"
 #elif JUCE_WINDOWS
-    #include "midi/WinMmPlatform.h"
+    #include "midi/winmm/WinMmPlatform.h"
 #endif
 
 std::unique_ptr<MidiPlatform> MidiPlatform::CreateDefault()

@@ -1,5 +1,5 @@
-#include "midi/AlsaMidiPlatform.h"
-#include "midi/AlsaEventSender.h"
+#include "midi/alsa/AlsaMidiPlatform.h"
+#include "midi/alsa/AlsaEventSender.h"
 
 #include "tests/midi/InputCollector.h"
 #include "tests/midi/LockWaitingCallback.h"

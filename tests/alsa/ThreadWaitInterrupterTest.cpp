@@ -1,4 +1,4 @@
-#include "midi/ThreadWaitInterrupter.h"
+#include "midi/alsa/ThreadWaitInterrupter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "midi/CoreMidiEndpointName.h"
+#include "midi/coremidi/CoreMidiEndpointName.h"
 
 #include <gtest/gtest.h>
 

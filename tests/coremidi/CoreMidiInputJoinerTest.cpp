@@ -1,5 +1,5 @@
-#include "midi/CoreMidiInputJoiner.h"
-#include "midi/CoreMidiSysexPacker.h"
+#include "midi/coremidi/CoreMidiInputJoiner.h"
+#include "midi/coremidi/CoreMidiSysexPacker.h"
 #include "tests/coremidi/CoreMidiTestSupport.h"
 
 #include <gtest/gtest.h>

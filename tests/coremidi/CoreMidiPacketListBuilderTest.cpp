@@ -1,4 +1,4 @@
-#include "midi/CoreMidiPacketListBuilder.h"
+#include "midi/coremidi/CoreMidiPacketListBuilder.h"
 #include "tests/coremidi/CoreMidiTestSupport.h"
 
 #include <gtest/gtest.h>

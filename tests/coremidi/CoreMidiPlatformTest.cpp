@@ -1,4 +1,4 @@
-#include "midi/CoreMidiPlatform.h"
+#include "midi/coremidi/CoreMidiPlatform.h"
 
 #include "StandInMidiServer.h"
 

@@ -1,7 +1,7 @@
-#include "midi/CoreMidiSysexGrouper.h"
-#include "midi/CoreMidiEventListReader.h"
-#include "midi/CoreMidiPacketListBuilder.h"
-#include "midi/CoreMidiSysexPacker.h"
+#include "midi/coremidi/CoreMidiSysexGrouper.h"
+#include "midi/coremidi/CoreMidiEventListReader.h"
+#include "midi/coremidi/CoreMidiPacketListBuilder.h"
+#include "midi/coremidi/CoreMidiSysexPacker.h"
 #include "tests/coremidi/CoreMidiTestSupport.h"
 
 #include <gtest/gtest.h>

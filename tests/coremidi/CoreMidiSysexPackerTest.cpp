@@ -1,5 +1,5 @@
-#include "midi/CoreMidiSysexPacker.h"
-#include "midi/CoreMidiEventListReader.h"
+#include "midi/coremidi/CoreMidiSysexPacker.h"
+#include "midi/coremidi/CoreMidiEventListReader.h"
 #include "tests/coremidi/CoreMidiTestSupport.h"
 
 #include <gtest/gtest.h>

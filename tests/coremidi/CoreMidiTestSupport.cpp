@@ -1,6 +1,6 @@
 #include "tests/coremidi/CoreMidiTestSupport.h"
 
-#include "midi/CoreMidiSysexPacker.h"
+#include "midi/coremidi/CoreMidiSysexPacker.h"
 
 namespace CoreMidiTestSupport
 {

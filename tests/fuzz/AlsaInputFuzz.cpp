@@ -3,7 +3,7 @@
 // trust (a SysEx: F0 first, data bytes only, F7 last if at all; any other: one whole message), and a SysEx that arrives whole, however
 // the kernel cut it into events, must come out as exactly that one message.
 
-#include "midi/AlsaEventAssembler.h"
+#include "midi/alsa/AlsaEventAssembler.h"
 #include "tests/fuzz/FuzzChecks.h"
 
 #include <cstdint>

@@ -6,11 +6,11 @@
 // message; and a piece the packer takes must read back as exactly its bytes, and be taken by the
 // grouper too, whose sends a packer of their own takes in turn.
 
-#include "midi/CoreMidiEventListReader.h"
-#include "midi/CoreMidiInputJoiner.h"
-#include "midi/CoreMidiPacketListBuilder.h"
-#include "midi/CoreMidiSysexGrouper.h"
-#include "midi/CoreMidiSysexPacker.h"
+#include "midi/coremidi/CoreMidiEventListReader.h"
+#include "midi/coremidi/CoreMidiInputJoiner.h"
+#include "midi/coremidi/CoreMidiPacketListBuilder.h"
+#include "midi/coremidi/CoreMidiSysexGrouper.h"
+#include "midi/coremidi/CoreMidiSysexPacker.h"
 #include "tests/fuzz/FuzzChecks.h"
 
 #include <cstdint>

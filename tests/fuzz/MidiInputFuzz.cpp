@@ -4,13 +4,13 @@
 
 #include "engine/Controller.h"
 #include "midi/MidiManager.h"
-#include "midi/VirtualMidiPlatform.h"
+#include "midi/virtual/VirtualMidiPlatform.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {

@@ -4,7 +4,7 @@
 // buffers and whatever real-time bytes came between them, must come out as exactly that one
 // message beside those bytes.
 
-#include "midi/WinMmInputJoiner.h"
+#include "midi/winmm/WinMmInputJoiner.h"
 #include "tests/fuzz/FuzzChecks.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "midi/MidiManager.h"
-#include "midi/VirtualMidiPlatform.h"
+#include "midi/virtual/VirtualMidiPlatform.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>

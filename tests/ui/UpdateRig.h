@@ -2,7 +2,7 @@
 
 #include "engine/Controller.h"
 #include "midi/MidiManager.h"
-#include "midi/VirtualMidiPlatform.h"
+#include "midi/virtual/VirtualMidiPlatform.h"
 #include "ui/MainWindowComponent.h"
 
 #include <functional>

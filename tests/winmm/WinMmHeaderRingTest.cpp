@@ -1,4 +1,4 @@
-#include "midi/WinMmHeaderRing.h"
+#include "midi/winmm/WinMmHeaderRing.h"
 
 #include <gtest/gtest.h>
 

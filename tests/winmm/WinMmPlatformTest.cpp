@@ -1,4 +1,4 @@
-#include "midi/WinMmPlatform.h"
+#include "midi/winmm/WinMmPlatform.h"
 
 #include "midi/MidiManager.h"
 

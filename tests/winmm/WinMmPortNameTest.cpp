@@ -1,4 +1,4 @@
-#include "midi/WinMmPortName.h"
+#include "midi/winmm/WinMmPortName.h"
 
 #include <gtest/gtest.h>
 

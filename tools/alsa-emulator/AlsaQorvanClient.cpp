@@ -1,7 +1,7 @@
 #include "tools/alsa-emulator/AlsaQorvanClient.h"
 
-#include "midi/AlsaEventSender.h"
-#include "midi/AlsaMidiPlatform.h"
+#include "midi/alsa/AlsaEventSender.h"
+#include "midi/alsa/AlsaMidiPlatform.h"
 
 #include <poll.h>
 

@@ -1,6 +1,6 @@
 #include "tools/coremidi-emulator/CoreMidiQorvanClient.h"
 
-#include "midi/CoreMidiApi.h"
+#include "midi/coremidi/CoreMidiApi.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "midi/CoreMidiEventListReader.h"
-#include "midi/CoreMidiSysexPacker.h"
+#include "midi/coremidi/CoreMidiEventListReader.h"
+#include "midi/coremidi/CoreMidiSysexPacker.h"
 
 #include <CoreMidiStandIn.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midi/VirtualMidiPlatform.h"
+#include "midi/virtual/VirtualMidiPlatform.h"
 #include "tools/emulator/EmulatedQorvan.h"
 
 /**

@@ -1,7 +1,7 @@
 #include "AlsaRehearsalDevice.h"
 
-#include "midi/AlsaMidiPlatform.h"
-#include "midi/JuceMidiPlatform.h"
+#include "midi/alsa/AlsaMidiPlatform.h"
+#include "midi/juce/JuceMidiPlatform.h"
 
 namespace
 {

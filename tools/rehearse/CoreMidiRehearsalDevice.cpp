@@ -2,7 +2,7 @@
 
 #include "CaptureFiles.h"
 #include "EmulatedRehearsalDevice.h"
-#include "midi/CoreMidiPlatform.h"
+#include "midi/coremidi/CoreMidiPlatform.h"
 
 #if ! __APPLE__
     #include "StandInMidiServer.h"

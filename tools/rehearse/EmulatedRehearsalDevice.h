@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RehearsalDevice.h"
-#include "midi/VirtualMidiPlatform.h"
+#include "midi/virtual/VirtualMidiPlatform.h"
 #include "tools/emulator/EmulatedQorvan.h"
 #include "tools/emulator/VirtualQorvanConnection.h"
 

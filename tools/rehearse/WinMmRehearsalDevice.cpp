@@ -3,7 +3,7 @@
 #include "CaptureFiles.h"
 #include "EmulatedRehearsalDevice.h"
 #include "StandInWinMmDriver.h"
-#include "midi/WinMmPlatform.h"
+#include "midi/winmm/WinMmPlatform.h"
 
 const juce::StringArray WinMmRehearsalDevice::smDriverModes { "synchronous", "queued", "busy", "stalled", "unplugged" };
 

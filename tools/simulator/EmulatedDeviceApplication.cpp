@@ -1,6 +1,6 @@
 #include "tools/simulator/EmulatedDeviceApplication.h"
 
-#include "midi/VirtualMidiPlatform.h"
+#include "midi/virtual/VirtualMidiPlatform.h"
 
 const juce::String EmulatedDeviceApplication::smName ("Velkor QorvanII Firmware Updater (emulated device)");
 

@@ -1,4 +1,4 @@
-#include "midi/WinMmHeaderRing.h"
+#include "midi/winmm/WinMmHeaderRing.h"
 
 WinMmHeaderRing::WinMmHeaderRing (int numHeaders, double stallBoundMs)
     : mStates ((size_t) juce::jmax (1, numHeaders), State::Free),

@@ -1,4 +1,4 @@
-#include "midi/WinMmInputJoiner.h"
+#include "midi/winmm/WinMmInputJoiner.h"
 
 #include "midi/MidiPieceParser.h"
 

@@ -1,4 +1,4 @@
-#include "midi/CoreMidiPacketListBuilder.h"
+#include "midi/coremidi/CoreMidiPacketListBuilder.h"
 
 bool CoreMidiPacketListBuilder::BuildPiece (const juce::uint8* data, size_t size, std::vector<Span>& spans)
 {

@@ -1,6 +1,6 @@
-#include "midi/CoreMidiInputJoiner.h"
+#include "midi/coremidi/CoreMidiInputJoiner.h"
 
-#include "midi/CoreMidiSysexPacker.h"
+#include "midi/coremidi/CoreMidiSysexPacker.h"
 
 void CoreMidiInputJoiner::AddEventWords (const juce::uint32* words, size_t numWords, double timeStamp, juce::Array<juce::MidiMessage>& messages)
 {

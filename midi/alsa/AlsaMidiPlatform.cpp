@@ -1,10 +1,10 @@
-#include "midi/AlsaMidiPlatform.h"
+#include "midi/alsa/AlsaMidiPlatform.h"
 
-#include "midi/AlsaEventAssembler.h"
-#include "midi/AlsaEventSender.h"
-#include "midi/AlsaOutputRoom.h"
 #include "midi/MidiOutputCloser.h"
-#include "midi/ThreadWaitInterrupter.h"
+#include "midi/alsa/AlsaEventAssembler.h"
+#include "midi/alsa/AlsaEventSender.h"
+#include "midi/alsa/AlsaOutputRoom.h"
+#include "midi/alsa/ThreadWaitInterrupter.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,4 +1,4 @@
-#include "midi/JuceMidiPlatform.h"
+#include "midi/juce/JuceMidiPlatform.h"
 
 #include "midi/MidiDeliveryQueue.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "midi/CoreMidiEventListReader.h"
 #include "midi/MidiByteStreamJoiner.h"
+#include "midi/coremidi/CoreMidiEventListReader.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "midi/AlsaEventSender.h"
+#include "midi/alsa/AlsaEventSender.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "midi/MidiPlatform.h"
-#include "midi/WinMmHeaderRing.h"
+#include "midi/winmm/WinMmHeaderRing.h"
 
 class MidiOutputCloser;
 

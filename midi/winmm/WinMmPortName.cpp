@@ -1,4 +1,4 @@
-#include "midi/WinMmPortName.h"
+#include "midi/winmm/WinMmPortName.h"
 
 const char* const WinMmPortName::smProductName = "Qorvan mkII";
 

@@ -1,7 +1,7 @@
-#include "midi/CoreMidiEventListReader.h"
+#include "midi/coremidi/CoreMidiEventListReader.h"
 
-#include "midi/CoreMidiSysexPacker.h"
 #include "midi/MidiPieceParser.h"
+#include "midi/coremidi/CoreMidiSysexPacker.h"
 
 bool CoreMidiEventListReader::Read (const juce::uint32* words, size_t numWords, std::vector<juce::uint8>& bytes)
 {

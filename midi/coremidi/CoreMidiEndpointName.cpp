@@ -1,4 +1,4 @@
-#include "midi/CoreMidiEndpointName.h"
+#include "midi/coremidi/CoreMidiEndpointName.h"
 
 juce::String CoreMidiEndpointName::Compose (const juce::String& deviceName,
                                             const juce::String& entityName,

@@ -1,10 +1,10 @@
-#include "midi/WinMmPlatform.h"
+#include "midi/winmm/WinMmPlatform.h"
 
 #include "midi/MidiDeliveryQueue.h"
 #include "midi/MidiOutputCloser.h"
-#include "midi/WinMmApi.h"
-#include "midi/WinMmInputJoiner.h"
-#include "midi/WinMmPortName.h"
+#include "midi/winmm/WinMmApi.h"
+#include "midi/winmm/WinMmInputJoiner.h"
+#include "midi/winmm/WinMmPortName.h"
 
 #include <array>
 #include <vector>

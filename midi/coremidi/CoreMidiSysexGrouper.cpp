@@ -1,4 +1,4 @@
-#include "midi/CoreMidiSysexGrouper.h"
+#include "midi/coremidi/CoreMidiSysexGrouper.h"
 
 bool CoreMidiSysexGrouper::TakePiece (const juce::uint8* data, size_t size, std::vector<juce::uint8>& send)
 {

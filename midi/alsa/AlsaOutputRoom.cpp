@@ -1,4 +1,4 @@
-#include "midi/AlsaOutputRoom.h"
+#include "midi/alsa/AlsaOutputRoom.h"
 
 #include <fcntl.h>
 #include <unistd.h>

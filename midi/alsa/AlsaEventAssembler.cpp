@@ -1,4 +1,4 @@
-#include "midi/AlsaEventAssembler.h"
+#include "midi/alsa/AlsaEventAssembler.h"
 
 namespace
 {

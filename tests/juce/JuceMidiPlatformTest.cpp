@@ -1,6 +1,6 @@
-#include "midi/JuceMidiPlatform.h"
+#include "midi/juce/JuceMidiPlatform.h"
 #include "app/QV2FirmwareUpdaterApplication.h"
-#include "midi/VirtualMidiPlatform.h"
+#include "midi/virtual/VirtualMidiPlatform.h"
 #include "tests/MessageLoop.h"
 #include "tests/engine/ControllerRecorder.h"
 #include "tools/emulator/VirtualQorvanConnection.h"

@@ -1,4 +1,4 @@
-#include "midi/VirtualMidiPlatform.h"
+#include "midi/virtual/VirtualMidiPlatform.h"
 
 #include "midi/MidiDeliveryQueue.h"
 

@@ -1,12 +1,12 @@
-#include "midi/CoreMidiPlatform.h"
+#include "midi/coremidi/CoreMidiPlatform.h"
 
-#include "midi/CoreMidiApi.h"
-#include "midi/CoreMidiEndpointName.h"
-#include "midi/CoreMidiInputJoiner.h"
-#include "midi/CoreMidiPacketListBuilder.h"
-#include "midi/CoreMidiSysexGrouper.h"
-#include "midi/CoreMidiSysexPacker.h"
 #include "midi/MidiDeliveryQueue.h"
+#include "midi/coremidi/CoreMidiApi.h"
+#include "midi/coremidi/CoreMidiEndpointName.h"
+#include "midi/coremidi/CoreMidiInputJoiner.h"
+#include "midi/coremidi/CoreMidiPacketListBuilder.h"
+#include "midi/coremidi/CoreMidiSysexGrouper.h"
+#include "midi/coremidi/CoreMidiSysexPacker.h"
 
 #include <juce_events/juce_events.h>
 

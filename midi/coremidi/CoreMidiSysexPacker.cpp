@@ -1,4 +1,4 @@
-#include "midi/CoreMidiSysexPacker.h"
+#include "midi/coremidi/CoreMidiSysexPacker.h"
 
 namespace
 {
