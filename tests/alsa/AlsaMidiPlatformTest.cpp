@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -429,6 +434,49 @@ bool FindCardPort (const char* name, snd_seq_addr_t& address, int& card)
     snd_seq_close (handle);
     return found;
 }
+
+/** Another program that holds a file open for writing, under a name of its own, set before the
+    open and never changed after it. A holder started through a shell showed the name of whatever
+    ran at the moment it was read ("exe", once, in the real-kernel test), not always the program's. */
+class WritingHolder
+{
+public:
+    WritingHolder (const char* name, const std::string& path)
+    {
+        const auto* file = path.c_str();
+        mProcess = fork();
+
+        if (mProcess == 0)
+        {
+            // A child of a program with threads: only calls that are safe there.
+            prctl (PR_SET_NAME, name);
+            close_range (3, ~0U, 0);
+
+            if (open (file, O_WRONLY) < 0)
+                _exit (1);
+
+            for (;;)
+                pause();
+        }
+    }
+
+    ~WritingHolder() { Release(); }
+
+    bool HasStarted() const noexcept { return mProcess > 0; }
+
+    void Release()
+    {
+        if (mProcess <= 0)
+            return;
+
+        kill (mProcess, SIGKILL);
+        waitpid (mProcess, nullptr, 0);
+        mProcess = -1;
+    }
+
+private:
+    pid_t mProcess = -1;
+};
 } // namespace
 
 // Needs the emulated device on the kernel's USB bus, as the real-kernel test puts it there.
@@ -515,21 +563,20 @@ TEST (AlsaCardPort, AProgramHoldingTheRawOutputIsNamedAndFailsTheOpen)
 
     // A program that opens the card's raw MIDI device for writing gets its first output, the
     // control cable's, and holds it: no sequencer port can connect to it meanwhile.
-    juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { "sh", "-c", "exec sleep 30 > /dev/snd/midiC" + juce::String (card) + "D0" }, 0));
+    WritingHolder holder ("qv2-raw-holder", "/dev/snd/midiC" + std::to_string (card) + "D0");
+    ASSERT_TRUE (holder.HasStarted());
 
     for (int i = 0; i < 200 && OtherWriters (platform, index).empty(); ++i)
         juce::Thread::sleep (10);
 
-    EXPECT_EQ (OtherWriters (platform, index), "sleep");
+    EXPECT_EQ (OtherWriters (platform, index), "qv2-raw-holder");
     EXPECT_EQ (platform.OpenOutputDevice (index), nullptr);
 
     // The audio cable is not held.
     EXPECT_EQ (OtherWriters (platform, IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio")), "");
 
     // Once it has gone the port opens, and our own output is not named.
-    holder.kill();
-    holder.waitForProcessToFinish (2000);
+    holder.Release();
 
     std::unique_ptr<MidiPlatform::Output> output;
 
