@@ -54,9 +54,11 @@ public:
     /** What the device-in-use box names, where WinMM does not say which program holds a port. */
     static const char* const smUnnamedProgram;
 
-    /** The input's buffers for SysEx: enough to hold the replies of a burst while some are on
-        their way back to WinMM. */
-    static constexpr int smNumInputBuffers = 8;
+    /** The input's buffers for SysEx. Every SysEx takes a buffer of its own however short, and
+        a buffer goes back to WinMM only when our own thread next runs, so the count is how many
+        messages arrive safely before that thread is scheduled; with none left the driver drops
+        the bytes. */
+    static constexpr int smNumInputBuffers = 32;
     static constexpr int smInputBufferBytes = 1024;
 
 private:

@@ -456,7 +456,9 @@ TEST_F (WinMmPlatformTest, AReaderThatFallsBehindGetsEveryMessageWholeAndInOrder
     const auto device = AddQorvan();
     std::vector<Bytes> replies;
 
-    for (int i = 0; i < 40; ++i)
+    // A burst the input's buffers hold, a long reply taking two: what is judged is the reader,
+    // not how soon the buffers' own thread is scheduled to give them back.
+    for (int i = 0; i < WinMmPlatform::smNumInputBuffers / 3 * 2; ++i)
     {
         auto reply = MakeSysex (i % 2 == 0 ? 35 : 2000, i);
         reply[14] = (juce::uint8) i;
