@@ -111,4 +111,8 @@ public:
 
     /** The platform the application uses on this system. */
     static std::unique_ptr<MidiPlatform> CreateDefault();
+
+    /** What a platform calls us to the system (the name of its clients and ports): the running
+        application's name, or the product's where none runs (the tests, the tools). */
+    static juce::String GetApplicationName();
 };

@@ -27,7 +27,7 @@ snd_seq_t* OpenSequencer (int mode)
     if (snd_seq_open (&handle, "default", SND_SEQ_OPEN_DUPLEX, mode) != 0)
         return nullptr;
 
-    snd_seq_set_client_name (handle, AlsaMidiPlatform::GetClientName().toRawUTF8());
+    snd_seq_set_client_name (handle, MidiPlatform::GetApplicationName().toRawUTF8());
     return handle;
 }
 
@@ -415,14 +415,6 @@ bool AlsaMidiPlatform::IsAvailable() const noexcept
 int AlsaMidiPlatform::GetClientId() const noexcept
 {
     return mClient->GetId();
-}
-
-juce::String AlsaMidiPlatform::GetClientName()
-{
-    if (auto* application = juce::JUCEApplicationBase::getInstance())
-        return application->getApplicationName();
-
-    return "QV2 Firmware Updater";
 }
 
 juce::Array<AlsaMidiPlatform::Device> AlsaMidiPlatform::ListDevices (bool inputs) const

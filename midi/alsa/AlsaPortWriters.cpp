@@ -1,6 +1,6 @@
 #include "midi/alsa/AlsaPortWriters.h"
 
-#include "midi/alsa/AlsaMidiPlatform.h"
+#include "midi/MidiPlatform.h"
 #include "midi/alsa/AlsaOutputRoom.h"
 
 #include <unistd.h>
@@ -68,7 +68,7 @@ bool AlsaPortWriters::IsWrittenByOthers (snd_seq_t* handle, snd_seq_addr_t port,
 
 bool AlsaPortWriters::IsOwnClient (snd_seq_client_info_t* info)
 {
-    return snd_seq_client_info_get_pid (info) == getpid() && AlsaMidiPlatform::GetClientName() == snd_seq_client_info_get_name (info);
+    return snd_seq_client_info_get_pid (info) == getpid() && MidiPlatform::GetApplicationName() == snd_seq_client_info_get_name (info);
 }
 
 bool AlsaPortWriters::IsOwnClient (snd_seq_t* handle, int client)
