@@ -396,7 +396,13 @@ private:
             else if (message == MIM_LONGDATA && header != nullptr)
                 input.mJoiner.AddLongData (reinterpret_cast<const juce::uint8*> (header->lpData), (size_t) header->dwBytesRecorded, now, input.mMessages);
             else if (message == MIM_LONGERROR)
+            {
+                // The buffer holds the SysEx as far as it came: handed on so, not dropped.
+                if (header != nullptr)
+                    input.mJoiner.AddLongData (reinterpret_cast<const juce::uint8*> (header->lpData), (size_t) header->dwBytesRecorded, now, input.mMessages);
+
                 input.mJoiner.Interrupt (now, input.mMessages);
+            }
             else
                 return;
 

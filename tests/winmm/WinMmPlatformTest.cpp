@@ -424,17 +424,24 @@ TEST_F (WinMmPlatformTest, InputJoinsWhatComesInBuffersAndShortMessages)
 {
     const auto device = AddQorvan();
 
-    // A SysEx of several buffers with a clock inside it, a note, a SysEx cut short by a status
-    // byte, and a reply.
+    // A SysEx of several buffers with a clock inside it, a note, SysEx cut short by a status
+    // byte (in one buffer, and in the second of two: the driver hands the last back as an error,
+    // with its bytes), and a reply.
     const auto big = MakeSysex (5000);
     auto withClock = big;
     withClock.insert (withClock.begin() + 2500, 0xf8);
     const Bytes note { 0x90, 0x40, 0x7f };
-    auto cut = MakeSysex (100);
-    cut.back() = 0x05;
-    cut.push_back (0xb0);
-    cut.push_back (0x07);
-    cut.push_back (0x10);
+
+    const auto cutShort = [] (size_t size)
+    {
+        auto cut = MakeSysex (size);
+        cut.back() = 0x05;
+        cut.insert (cut.end(), { 0xb0, 0x07, 0x10 });
+        return cut;
+    };
+
+    const auto cut = cutShort (100);
+    const auto longCut = cutShort ((size_t) WinMmPlatform::smInputBufferBytes + 500);
     const auto reply = MakeSysex (35);
 
     WinMmPlatform platform;
@@ -443,10 +450,11 @@ TEST_F (WinMmPlatformTest, InputJoinsWhatComesInBuffersAndShortMessages)
     ASSERT_NE (input, nullptr);
     input->Start();
 
-    for (const auto& message : { withClock, note, cut, reply })
+    for (const auto& message : { withClock, note, cut, longCut, reply })
         Driver().SendFromDevice (device, 0, message);
 
-    const std::vector<Bytes> expected { { 0xf8 }, big, note, Bytes (cut.begin(), cut.end() - 3), { 0xb0, 0x07, 0x10 }, reply };
+    const Bytes control { 0xb0, 0x07, 0x10 };
+    const std::vector<Bytes> expected { { 0xf8 }, big, note, Bytes (cut.begin(), cut.end() - 3), control, Bytes (longCut.begin(), longCut.end() - 3), control, reply };
     EXPECT_EQ (collector.WaitFor (expected.size()), expected);
     input->Stop();
 }

@@ -812,7 +812,7 @@ void StandInWinMmDriver::DeliverToInput (int id, std::vector<BYTE> bytes)
                                    DWORD_PTR callback = 0, instance = 0;
                                    HMIDIIN handle = nullptr;
                                    MIDIHDR* filled = nullptr;
-                                   bool lost = false;
+                                   bool lost = false, cutShort = false;
 
                                    {
                                        const std::lock_guard<std::mutex> lock (mLock);
@@ -853,6 +853,7 @@ void StandInWinMmDriver::DeliverToInput (int id, std::vector<BYTE> bytes)
                                                port.buffers.pop_front();
                                                header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
                                                filled = header;
+                                               cutShort = cutHere && ! ended;
                                            }
                                        }
                                    }
@@ -860,10 +861,12 @@ void StandInWinMmDriver::DeliverToInput (int id, std::vector<BYTE> bytes)
                                    if (callback == 0)
                                        continue;
 
+                                   // A SysEx a status byte cut short comes back as an error, its bytes in
+                                   // the buffer as far as they came.
                                    if (lost)
                                        reinterpret_cast<InputProc> (callback) (handle, MIM_LONGERROR, instance, 0, 0);
                                    else if (filled != nullptr)
-                                       reinterpret_cast<InputProc> (callback) (handle, MIM_LONGDATA, instance, reinterpret_cast<DWORD_PTR> (filled), 0);
+                                       reinterpret_cast<InputProc> (callback) (handle, cutShort ? MIM_LONGERROR : MIM_LONGDATA, instance, reinterpret_cast<DWORD_PTR> (filled), 0);
                                }
                            } });
 }
