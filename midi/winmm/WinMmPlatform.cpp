@@ -48,6 +48,37 @@ juce::StringArray ListNames (bool input)
 
     return names;
 }
+
+/** Opens the port of that name, listed at id a moment ago. Identifiers shift as devices come and
+    go, also between that look and the open: the opened handle is asked its name, and a port of
+    another name is closed again and the name looked up afresh, a few times at most. */
+template <typename Handle, typename Open, typename Close>
+MMRESULT OpenPortNamed (bool input, const juce::String& name, UINT id, Handle& handle, Open&& open, Close&& close)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (const auto result = open (id); result != MMSYSERR_NOERROR)
+        {
+            handle = nullptr;
+            return result;
+        }
+
+        if (WinMmPortName::Map (GetWindowsName (input, reinterpret_cast<UINT_PTR> (handle)), input) == name)
+            return MMSYSERR_NOERROR;
+
+        close();
+        handle = nullptr;
+
+        const auto found = ListNames (input).indexOf (name);
+
+        if (found < 0)
+            return MMSYSERR_BADDEVICEID;
+
+        id = (UINT) found;
+    }
+
+    return MMSYSERR_BADDEVICEID;
+}
 } // namespace
 
 //==============================================================================
@@ -75,13 +106,15 @@ public:
 
     ~OutputPort() override { stopThread (-1); }
 
-    MMRESULT Open (UINT id)
+    MMRESULT Open (UINT id, const juce::String& name)
     {
-        const auto result = midiOutOpen (&mHandle, id, reinterpret_cast<DWORD_PTR> (&DriverCallback), reinterpret_cast<DWORD_PTR> (this), CALLBACK_FUNCTION);
+        const auto open = [this] (UINT idNow)
+        { return midiOutOpen (&mHandle, idNow, reinterpret_cast<DWORD_PTR> (&DriverCallback), reinterpret_cast<DWORD_PTR> (this), CALLBACK_FUNCTION); };
+        const auto close = [this]
+        { midiOutClose (mHandle); };
+        const auto result = OpenPortNamed (false, name, id, mHandle, open, close);
 
-        if (result != MMSYSERR_NOERROR)
-            mHandle = nullptr;
-        else
+        if (result == MMSYSERR_NOERROR)
             startThread();
 
         return result;
@@ -341,11 +374,13 @@ public:
 
     bool Open (UINT id)
     {
-        if (midiInOpen (&mHandle, id, reinterpret_cast<DWORD_PTR> (&DriverCallback), reinterpret_cast<DWORD_PTR> (this), CALLBACK_FUNCTION) != MMSYSERR_NOERROR)
-        {
-            mHandle = nullptr;
+        const auto open = [this] (UINT idNow)
+        { return midiInOpen (&mHandle, idNow, reinterpret_cast<DWORD_PTR> (&DriverCallback), reinterpret_cast<DWORD_PTR> (this), CALLBACK_FUNCTION); };
+        const auto close = [this]
+        { midiInClose (mHandle); };
+
+        if (OpenPortNamed (true, mName, id, mHandle, open, close) != MMSYSERR_NOERROR)
             return false;
-        }
 
         for (size_t i = 0; i < mHeaders.size(); ++i)
         {
@@ -496,7 +531,7 @@ std::unique_ptr<MidiPlatform::Output> WinMmPlatform::OpenOutputDevice (int index
 
     auto port = std::make_shared<OutputPort> (name, mStallBoundMs);
 
-    if (port->Open ((UINT) index) != MMSYSERR_NOERROR)
+    if (port->Open ((UINT) index, name) != MMSYSERR_NOERROR)
         return nullptr;
 
     {

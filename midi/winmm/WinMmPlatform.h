@@ -16,7 +16,9 @@ inline namespace WinMmStandInBuild
     WinMM beneath the MIDI seam (Windows).
 
     Devices are WinMM's output and input ports present now, in its order, named by WinMmPortName
-    from the names Windows gives them. Every call asks WinMM afresh.
+    from the names Windows gives them. Every call asks WinMM afresh. Identifiers shift as devices
+    come and go, so an opened port is asked its name by its handle, and one of another name is
+    closed and the name looked up again.
 
     An output sends each message, whatever its length, as one prepared MIDIHDR of its own through
     midiOutLongMsg, so that every piece of a split SysEx reaches the driver unchanged and in

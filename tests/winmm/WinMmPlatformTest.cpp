@@ -180,6 +180,48 @@ TEST_F (WinMmPlatformTest, ListsPortsByTheNamingRuleAndNoticesPlugAndUnplug)
     EXPECT_TRUE (WaitClosed (platform));
 }
 
+TEST_F (WinMmPlatformTest, APortOpenedAfterTheIdentifiersShiftedIsThePortAskedFor)
+{
+    // Two devices listed before ours, each gone between the platform's look at a name and its
+    // open: the identifier it looked at then names the next port of ours.
+    const auto first = Driver().AddDevice ({ "MIDIOUT2 (USB Keyboard)" }, { "USB Keyboard" }, {});
+    const auto second = Driver().AddDevice ({ "Other Synth" }, { "Other Synth" }, {});
+    const auto device = AddQorvan();
+    WinMmPlatform platform;
+
+    Driver().ChangeBeforeNextOpen ([first]
+                                   { Driver().RemoveDevice (first); });
+    auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio"));
+    ASSERT_NE (output, nullptr);
+    EXPECT_EQ (output->GetName(), "Qorvan mkII Audio");
+
+    const auto piece = MakeSysex (512);
+    EXPECT_EQ (output->SendMessageNow (ToMessage (piece)), Result::Sent);
+    EXPECT_EQ (WaitDrained (*output), Result::Sent);
+    EXPECT_TRUE (mReceived.Get (1) == piece);
+    EXPECT_TRUE (mReceived.Get (2).empty());
+    EXPECT_EQ (Driver().GetNumOpenHandles(), 1);
+
+    Driver().ChangeBeforeNextOpen ([second]
+                                   { Driver().RemoveDevice (second); });
+    InputCollector collector;
+    auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Control"), &collector);
+    ASSERT_NE (input, nullptr);
+    EXPECT_EQ (input->GetName(), "Qorvan mkII Control");
+    input->Start();
+
+    // From the port the identifier named after the shift, then from the one asked for.
+    const auto audioReply = MakeSysex (35, 1);
+    const auto controlReply = MakeSysex (35, 2);
+    Driver().SendFromDevice (device, 1, audioReply);
+    Driver().SendFromDevice (device, 0, controlReply);
+    EXPECT_EQ (collector.WaitFor (1), std::vector<Bytes> { controlReply });
+    Driver().WaitUntilIdle();
+    EXPECT_EQ (collector.Get(), std::vector<Bytes> { controlReply });
+    EXPECT_EQ (Driver().GetNumOpenHandles(), 2);
+    input->Stop();
+}
+
 TEST_F (WinMmPlatformTest, EveryPieceGoesUnchangedInABufferOfItsOwnInEachMode)
 {
     AddQorvan();

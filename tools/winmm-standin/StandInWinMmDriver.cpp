@@ -291,6 +291,25 @@ void StandInWinMmDriver::SetInputDelayMs (int delayMs)
     mInputThread.SetDelayMs (delayMs);
 }
 
+void StandInWinMmDriver::ChangeBeforeNextOpen (std::function<void()> change)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mChangeBeforeOpen = std::move (change);
+}
+
+void StandInWinMmDriver::RunChangeBeforeOpen()
+{
+    std::function<void()> change;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        std::swap (change, mChangeBeforeOpen);
+    }
+
+    if (change)
+        change();
+}
+
 void StandInWinMmDriver::ResetFaults()
 {
     mInputThread.SetDelayMs (0);
@@ -304,6 +323,7 @@ void StandInWinMmDriver::ResetFaults()
     mBusyAnswers = 0;
     mFailingCalls = 0;
     mHanded.clear();
+    mChangeBeforeOpen = {};
 }
 
 void StandInWinMmDriver::WaitUntilIdle()
@@ -452,6 +472,7 @@ MMRESULT StandInWinMmDriver::OpenOutput (HMIDIOUT* handle, UINT id, DWORD_PTR ca
     if (handle == nullptr)
         return MMSYSERR_INVALPARAM;
 
+    RunChangeBeforeOpen();
     const std::lock_guard<std::mutex> lock (mLock);
     int taken = 0;
 
@@ -656,6 +677,7 @@ MMRESULT StandInWinMmDriver::OpenInput (HMIDIIN* handle, UINT id, DWORD_PTR call
     if (handle == nullptr)
         return MMSYSERR_INVALPARAM;
 
+    RunChangeBeforeOpen();
     const std::lock_guard<std::mutex> lock (mLock);
     int taken = 0;
 

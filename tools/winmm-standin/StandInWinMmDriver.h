@@ -98,6 +98,10 @@ public:
     /** Each delivery on the input thread waits that long first. */
     void SetInputDelayMs (int delayMs);
 
+    /** The next midiOutOpen or midiInOpen first runs change (a device coming or going, say), so
+        that an identifier listed before names another port by the time it is opened. */
+    void ChangeBeforeNextOpen (std::function<void()> change);
+
     /** Back to the synchronous mode with no delay and no faults; records cleared. */
     void ResetFaults();
 
@@ -204,6 +208,7 @@ private:
     void Complete (int port, MIDIHDR* header, bool deliver);
     void CallOutput (const Port& port, UINT message, DWORD_PTR param);
     void DeliverToInput (int port, std::vector<BYTE> bytes);
+    void RunChangeBeforeOpen();
 
     mutable std::mutex mLock;
     std::map<int, Port> mPorts;
@@ -221,6 +226,7 @@ private:
     int mFailingCalls = 0;
     MMRESULT mFailStatus = MMSYSERR_NOERROR;
     std::map<std::string, Handed> mHanded;
+    std::function<void()> mChangeBeforeOpen;
 
     Worker mOutputThread, mInputThread;
 };
