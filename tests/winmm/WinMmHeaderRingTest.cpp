@@ -181,3 +181,24 @@ TEST (WinMmHeaderRingTest, TheDriverGetsTheQueuedHeadersInTheOrderThePiecesCame)
     EXPECT_EQ (ring.GetNextToHand(), -1);
     EXPECT_EQ (ring.GetDone(), std::vector<int> { 0 });
 }
+
+TEST (WinMmHeaderRingTest, AHeaderIsTheDriversFromItsTakingUntilItIsDone)
+{
+    WinMmHeaderRing ring (3, 100.0);
+
+    // Taken by the driver; one done within its call, before it returned; one refused.
+    ring.MarkHanded (ring.Take (0));
+    ring.MarkDone (ring.Take (1));
+    ring.MarkHanded (1);
+    EXPECT_EQ (ring.GetNumWithDriver(), 1);
+    ring.MarkFailed (ring.Take (2));
+    EXPECT_EQ (ring.GetNumWithDriver(), 1);
+
+    // Stalled, the header stays the driver's until a reset gives it back; the output stays failed.
+    ring.CheckStalls (200);
+    EXPECT_EQ (ring.GetNumWithDriver(), 1);
+    ring.MarkDone (0);
+    EXPECT_EQ (ring.GetNumWithDriver(), 0);
+    EXPECT_EQ (Describe (ring), "SDX");
+    EXPECT_STREQ (ToText (ring.GetDrained()), "Failed");
+}
