@@ -113,12 +113,22 @@ void WinMmHeaderRing::MarkHanded (int index)
         mHanded[(size_t) index] = true;
 }
 
+void WinMmHeaderRing::MarkInCall (int index)
+{
+    mInCall = juce::isPositiveAndBelow (index, GetNumHeaders()) ? index : -1;
+}
+
+bool WinMmHeaderRing::IsCallWithDriver() const
+{
+    return mInCall >= 0 && ! mGivenBack[(size_t) mInCall];
+}
+
 int WinMmHeaderRing::GetNumWithDriver() const
 {
     int count = 0;
 
     for (size_t i = 0; i < mStates.size(); ++i)
-        count += mHanded[i] && ! mGivenBack[i] ? 1 : 0;
+        count += (mHanded[i] || (int) i == mInCall) && ! mGivenBack[i] ? 1 : 0;
 
     return count;
 }

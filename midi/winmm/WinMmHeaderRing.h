@@ -60,11 +60,19 @@ public:
     /** The oldest queued header not yet handed to the driver; -1 when there is none. */
     int GetNextToHand() const;
 
+    /** The header goes to the driver now (midiOutLongMsg is called), or with -1 the call has
+        returned: the header is the driver's meanwhile, unless done within the call. */
+    void MarkInCall (int index);
+
+    /** Whether a call is under way with a header the driver has not given back. */
+    bool IsCallWithDriver() const;
+
     /** The driver took the header (midiOutLongMsg returned); it stays queued until done, and the
         driver's until then. */
     void MarkHanded (int index);
 
-    /** How many headers the driver took and has not given back: memory it may still write to. */
+    /** How many headers the driver has, in a call or taken, and has not given back: memory it may
+        still write to. */
     int GetNumWithDriver() const;
 
     State GetState (int index) const { return mStates[(size_t) index]; }
@@ -87,6 +95,7 @@ private:
     std::vector<juce::uint64> mOrder;
     std::vector<bool> mHanded;
     std::vector<bool> mGivenBack;
+    int mInCall = -1;
     const double mStallBoundMs;
     int mNext = 0;
     juce::uint64 mCount = 0;

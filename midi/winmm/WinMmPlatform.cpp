@@ -185,8 +185,8 @@ public:
         {
             const juce::ScopedLock sl (mLock);
             mClosing = true;
-            callAtReset = mInCall;
-            reset = mInCall || mRing.GetNumWithDriver() > 0;
+            callAtReset = mRing.IsCallWithDriver();
+            reset = mRing.GetNumWithDriver() > 0;
         }
 
         signalThreadShouldExit();
@@ -312,7 +312,7 @@ private:
                     if (mClosing)
                         break;
 
-                    mInCall = true;
+                    mRing.MarkInCall (next);
                 }
 
                 // Windows 11's layer keeps this call until the bytes are out.
@@ -321,7 +321,7 @@ private:
 
             {
                 const juce::ScopedLock sl (mLock);
-                mInCall = false;
+                mRing.MarkInCall (-1);
                 mDriverBusy = result == MIDIERR_NOTREADY;
 
                 if (result == MMSYSERR_NOERROR)
@@ -352,7 +352,6 @@ private:
     WinMmHeaderRing mRing;
     const double mCloseBoundMs;
     bool mDriverBusy = false;
-    bool mInCall = false;
     bool mClosing = false;
     std::array<MIDIHDR, WinMmHeaderRing::smNumHeaders> mHeaders;
     std::array<std::vector<char>, WinMmHeaderRing::smNumHeaders> mBuffers;

@@ -186,12 +186,26 @@ TEST (WinMmHeaderRingTest, AHeaderIsTheDriversFromItsTakingUntilItIsDone)
 {
     WinMmHeaderRing ring (3, 100.0);
 
-    // Taken by the driver; one done within its call, before it returned; one refused.
-    ring.MarkHanded (ring.Take (0));
-    ring.MarkDone (ring.Take (1));
-    ring.MarkHanded (1);
+    // In the call and taken by the driver; one done within its call, before it returned; one
+    // refused.
+    ring.MarkInCall (ring.Take (0));
+    EXPECT_TRUE (ring.IsCallWithDriver());
     EXPECT_EQ (ring.GetNumWithDriver(), 1);
-    ring.MarkFailed (ring.Take (2));
+    ring.MarkInCall (-1);
+    ring.MarkHanded (0);
+    EXPECT_FALSE (ring.IsCallWithDriver());
+    EXPECT_EQ (ring.GetNumWithDriver(), 1);
+
+    ring.MarkInCall (ring.Take (1));
+    ring.MarkDone (1);
+    EXPECT_FALSE (ring.IsCallWithDriver());
+    EXPECT_EQ (ring.GetNumWithDriver(), 1);
+    ring.MarkInCall (-1);
+    ring.MarkHanded (1);
+
+    ring.MarkInCall (ring.Take (2));
+    ring.MarkInCall (-1);
+    ring.MarkFailed (2);
     EXPECT_EQ (ring.GetNumWithDriver(), 1);
 
     // Stalled, the header stays the driver's until a reset gives it back; the output stays failed.
