@@ -269,11 +269,9 @@ private:
 
         auto& port = *reinterpret_cast<OutputPort*> (instance);
 
-        {
-            const juce::ScopedLock sl (port.mLock);
-            port.mRing.MarkDone ((int) reinterpret_cast<const MIDIHDR*> (param1)->dwUser);
-        }
-
+        // Woken under the lock: once the last header is back the close may free the port.
+        const juce::ScopedLock sl (port.mLock);
+        port.mRing.MarkDone ((int) reinterpret_cast<const MIDIHDR*> (param1)->dwUser);
         port.notify();
     }
 
