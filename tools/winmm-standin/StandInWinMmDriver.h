@@ -98,6 +98,10 @@ public:
         driver's; below 0 never (only the device's going does). */
     void SetResetReturnDelayMs (int delayMs);
 
+    /** A buffer is let go that long after it is done: midiOutClose answers MIDIERR_STILLPLAYING
+        meanwhile, as a driver whose queue counts a buffer a while after MOM_DONE. */
+    void SetCloseLingerMs (int lingerMs);
+
     /** The next count calls of midiOutLongMsg answer status and take nothing. */
     void FailCalls (int count, MMRESULT status);
 
@@ -178,8 +182,9 @@ private:
         std::deque<MIDIHDR*> buffers;
         std::vector<MIDIHDR*> stalled;
 
-        /** Output buffers taken and not yet done. */
+        /** Output buffers taken and not yet done, and until when the last done one lingers. */
         std::vector<MIDIHDR*> out;
+        double lingerUntilMs = 0.0;
     };
 
     struct Device
@@ -247,6 +252,7 @@ private:
     std::function<void()> mChangeBeforeOpen;
 
     int mResetReturnDelayMs = 0;
+    int mCloseLingerMs = 0;
     std::condition_variable mGivenBack;
 
     Worker mOutputThread, mInputThread, mReturnThread;
