@@ -1,13 +1,13 @@
 #include "awake/KeepAwakeLock.h"
 
+#include "awake/inert/InertKeepAwakeLock.h"
+
 #if JUCE_LINUX
     #include "awake/linux/LinuxKeepAwakeLock.h"
 #elif JUCE_MAC
     #include "awake/mac/MacKeepAwakeLock.h"
 #elif JUCE_WINDOWS
     #include "awake/windows/WindowsKeepAwakeLock.h"
-#else
-    #include "awake/inert/InertKeepAwakeLock.h"
 #endif
 
 const char* const KeepAwakeLock::smReason = "A firmware update is in progress: the device has no valid firmware until it ends";
@@ -26,4 +26,9 @@ std::unique_ptr<KeepAwakeLock> KeepAwakeLock::CreateDefault (const juce::String&
     juce::ignoreUnused (who);
     return std::make_unique<InertKeepAwakeLock>();
 #endif
+}
+
+std::unique_ptr<KeepAwakeLock> KeepAwakeLock::CreateInert()
+{
+    return std::make_unique<InertKeepAwakeLock>();
 }

@@ -39,4 +39,7 @@ public:
     /** The lock this system has, for the program of that name; one that does nothing where the
         system has none of ours. */
     static std::unique_ptr<KeepAwakeLock> CreateDefault (const juce::String& who);
+
+    /** A lock that keeps nothing awake, for an owner that was given none. */
+    static std::unique_ptr<KeepAwakeLock> CreateInert();
 };

@@ -1,7 +1,5 @@
 #include "engine/Controller.h"
 
-#include "awake/inert/InertKeepAwakeLock.h"
-
 const unsigned char Controller::smDeviceInquiryMessage[6] = { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
 
 const unsigned char Controller::smManufacturerIdByte2 = 0x6a;
@@ -15,7 +13,7 @@ Controller::Controller (MidiManager& midiManager,
     : mFirmwareUpdates (firmwareUpdates),
       mMidiManager (midiManager),
       mCarriesDeviceFirmware (carriesDeviceFirmware),
-      mKeepAwakeLock (keepAwakeLock != nullptr ? std::move (keepAwakeLock) : std::make_unique<InertKeepAwakeLock>())
+      mKeepAwakeLock (keepAwakeLock != nullptr ? std::move (keepAwakeLock) : KeepAwakeLock::CreateInert())
 {
     if (AreAllDevicesOnline())
         RetrieveAllFirmwareVersions();
