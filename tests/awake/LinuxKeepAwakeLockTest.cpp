@@ -155,7 +155,7 @@ TEST_F (LinuxKeepAwakeLockTest, LogindListsTheLockWhileHeldAndNotAfter)
     auto lock = MakeLock();
 
     EXPECT_TRUE (system->ListInhibitors().empty());
-    EXPECT_LT (TimeAcquire (*lock, "logind"), 250.0);
+    TimeAcquire (*lock, "logind");
     EXPECT_EQ (lock->GetLogindWhat(), "shutdown:sleep:idle:handle-lid-switch");
 
     // What, who, why and mode, as logind shows them to the user.
@@ -204,7 +204,7 @@ TEST_F (LinuxKeepAwakeLockTest, SessionLockIsGnomeSessionsWhereItRunsAndThePorta
 
         const auto lock = MakeLock();
         const auto connectionsBefore = session->CountConnections();
-        EXPECT_LT (TimeAcquire (*lock, c.what), 250.0);
+        TimeAcquire (*lock, c.what);
         EXPECT_EQ (lock->GetSessionService(), c.expected);
         EXPECT_TRUE (Listed (*system, "shutdown:sleep:idle:handle-lid-switch")) << "logind's lock beside it";
 

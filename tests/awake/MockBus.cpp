@@ -1,18 +1,6 @@
 #include "tests/awake/MockBus.h"
 
-#include "awake/linux/BusConnection.h"
-
 #include <unistd.h>
-
-struct MockBus::Connection
-{
-    explicit Connection (const juce::String& address)
-        : bus (BusConnection::Kind::Session, address, 5000)
-    {
-    }
-
-    BusConnection bus;
-};
 
 MockBus::MockBus (const juce::File& folder, const juce::String& name, bool system)
     : mFolder (folder),
@@ -82,7 +70,7 @@ juce::File MockBus::StartMock (const juce::StringArray& arguments, const juce::S
         sd_bus_message* reply = nullptr;
         int owned = 0;
 
-        if (sd_bus_call_method (GetConnection().bus.Get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", busName.toRawUTF8()) >= 0)
+        if (sd_bus_call_method (GetConnection(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", busName.toRawUTF8()) >= 0)
             sd_bus_message_read (reply, "b", &owned);
 
         sd_bus_message_unref (reply);
@@ -100,7 +88,7 @@ juce::File MockBus::StartMock (const juce::StringArray& arguments, const juce::S
 bool MockBus::AddMethod (const juce::String& busName, const juce::String& path, const juce::String& interface, const juce::String& method, const juce::String& inSignature, const juce::String& outSignature, const juce::String& code)
 {
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const auto r = sd_bus_call_method (GetConnection().bus.Get(), busName.toRawUTF8(), path.toRawUTF8(), "org.freedesktop.DBus.Mock", "AddMethod", &error, nullptr, "sssss", interface.toRawUTF8(), method.toRawUTF8(), inSignature.toRawUTF8(), outSignature.toRawUTF8(), code.toRawUTF8());
+    const auto r = sd_bus_call_method (GetConnection(), busName.toRawUTF8(), path.toRawUTF8(), "org.freedesktop.DBus.Mock", "AddMethod", &error, nullptr, "sssss", interface.toRawUTF8(), method.toRawUTF8(), inSignature.toRawUTF8(), outSignature.toRawUTF8(), code.toRawUTF8());
     sd_bus_error_free (&error);
     return r >= 0;
 }
@@ -111,7 +99,7 @@ std::vector<MockBus::Inhibitor> MockBus::ListInhibitors()
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
 
-    if (sd_bus_call_method (GetConnection().bus.Get(), "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "ListInhibitors", &error, &reply, "") >= 0
+    if (sd_bus_call_method (GetConnection(), "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "ListInhibitors", &error, &reply, "") >= 0
         && sd_bus_message_enter_container (reply, 'a', "(ssssuu)") > 0)
     {
         const char *what, *who, *why, *mode;
@@ -129,7 +117,7 @@ std::vector<MockBus::Inhibitor> MockBus::ListInhibitors()
 bool MockBus::HasObject (const juce::String& busName, const juce::String& path)
 {
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const auto r = sd_bus_call_method (GetConnection().bus.Get(), busName.toRawUTF8(), path.toRawUTF8(), "org.freedesktop.DBus.Mock", "GetCalls", &error, nullptr, "");
+    const auto r = sd_bus_call_method (GetConnection(), busName.toRawUTF8(), path.toRawUTF8(), "org.freedesktop.DBus.Mock", "GetCalls", &error, nullptr, "");
     sd_bus_error_free (&error);
     return r >= 0;
 }
@@ -140,7 +128,7 @@ int MockBus::CountConnections()
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
 
-    if (sd_bus_call_method (GetConnection().bus.Get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", &error, &reply, "") >= 0
+    if (sd_bus_call_method (GetConnection(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", &error, &reply, "") >= 0
         && sd_bus_message_enter_container (reply, 'a', "s") > 0)
     {
         const char* name;
@@ -155,10 +143,11 @@ int MockBus::CountConnections()
     return connections;
 }
 
-MockBus::Connection& MockBus::GetConnection()
+sd_bus* MockBus::GetConnection()
 {
+    // The stand-ins answer in their own time: a longer bound than the lock's.
     if (mConnection == nullptr)
-        mConnection = std::make_unique<Connection> (mAddress);
+        mConnection = std::make_unique<BusConnection> (BusConnection::Kind::Session, mAddress, 5000);
 
-    return *mConnection;
+    return mConnection->Get();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "awake/linux/BusConnection.h"
 
 #include <memory>
 #include <vector>
@@ -46,8 +46,7 @@ public:
     static juce::String GetPython();
 
 private:
-    struct Connection;
-    Connection& GetConnection();
+    sd_bus* GetConnection();
 
     juce::File mFolder;
     juce::String mName;
@@ -56,5 +55,5 @@ private:
     bool mSystem;
     std::unique_ptr<juce::ChildProcess> mDaemon;
     std::vector<std::unique_ptr<juce::ChildProcess>> mMocks;
-    std::unique_ptr<Connection> mConnection;
+    std::unique_ptr<BusConnection> mConnection;
 };
