@@ -1,5 +1,7 @@
 #include "StandInWinMmDriver.h"
 
+#include "StandInWinMmSplitter.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -13,81 +15,6 @@ double NowMs()
 
 /** Handles are pointers, identifiers small numbers: what the caps calls tell apart. */
 constexpr UINT_PTR firstHandleValue = 0x10000;
-
-/** The bytes of a short message with this status, status included; 0 for none. */
-size_t ShortMessageSize (BYTE status)
-{
-    if (status >= 0xf8)
-        return 1;
-
-    switch (status & 0xf0)
-    {
-        case 0xc0:
-        case 0xd0:
-            return 2;
-        case 0xf0:
-            return status == 0xf1 || status == 0xf3 ? 2 : (status == 0xf2 ? 3 : (status == 0xf6 ? 1 : 0));
-        default:
-            return status >= 0x80 ? 3 : 0;
-    }
-}
-
-/** One thing an input is handed: a short message, or SysEx bytes for the buffers. */
-struct InputEvent
-{
-    bool sysex = false;
-    std::vector<BYTE> bytes;
-
-    /** A SysEx that a status byte ended before its F7: its buffer goes back at once. */
-    bool cut = false;
-};
-
-/** The bytes of a device's stream as WinMM hands them on: SysEx runs for the buffers, every
-    other message packed on its own, real-time bytes also from inside a SysEx. */
-std::vector<InputEvent> Split (const std::vector<BYTE>& bytes)
-{
-    std::vector<InputEvent> events;
-    bool inSysex = false;
-
-    for (size_t i = 0; i < bytes.size();)
-    {
-        const auto byte = bytes[i];
-
-        if (byte >= 0xf8)
-        {
-            events.push_back ({ false, { byte }, false });
-            ++i;
-        }
-        else if (byte == 0xf0 || (inSysex && byte < 0x80) || (inSysex && byte == 0xf7))
-        {
-            if (events.empty() || ! events.back().sysex || byte == 0xf0)
-                events.push_back ({ true, {}, false });
-
-            events.back().bytes.push_back (byte);
-            inSysex = byte != 0xf7;
-            ++i;
-        }
-        else
-        {
-            if (inSysex && ! events.empty() && events.back().sysex)
-                events.back().cut = true;
-
-            inSysex = false;
-            const auto size = ShortMessageSize (byte);
-
-            if (size == 0 || i + size > bytes.size())
-            {
-                ++i;
-                continue;
-            }
-
-            events.push_back ({ false, std::vector<BYTE> (bytes.begin() + (long) i, bytes.begin() + (long) (i + size)), false });
-            i += size;
-        }
-    }
-
-    return events;
-}
 } // namespace
 
 //==============================================================================
@@ -889,7 +816,7 @@ void StandInWinMmDriver::DeliverToInput (int id, std::vector<BYTE> bytes)
                        {
                            const auto started = NowMs();
 
-                           for (const auto& event : Split (bytes))
+                           for (const auto& event : StandInWinMmSplitter::Split (bytes))
                            {
                                if (! event.sysex)
                                {
