@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -16,79 +17,6 @@ double NowMs()
 /** Handles are pointers, identifiers small numbers: what the caps calls tell apart. */
 constexpr UINT_PTR firstHandleValue = 0x10000;
 } // namespace
-
-//==============================================================================
-StandInWinMmDriver::Worker::Worker()
-    : mThread ([this]
-               { Run(); })
-{
-}
-
-StandInWinMmDriver::Worker::~Worker()
-{
-    {
-        const std::lock_guard<std::mutex> lock (mMutex);
-        mStopping = true;
-    }
-
-    mChanged.notify_all();
-    mThread.join();
-}
-
-void StandInWinMmDriver::Worker::Push (std::function<void()> item)
-{
-    {
-        const std::lock_guard<std::mutex> lock (mMutex);
-        mQueue.push_back (std::move (item));
-    }
-
-    mChanged.notify_all();
-}
-
-void StandInWinMmDriver::Worker::WaitUntilIdle()
-{
-    if (std::this_thread::get_id() == mThread.get_id())
-        return;
-
-    std::unique_lock<std::mutex> lock (mMutex);
-    mChanged.wait (lock, [&]
-                   { return mQueue.empty() && ! mBusy; });
-}
-
-void StandInWinMmDriver::Worker::SetDelayMs (int delayMs)
-{
-    const std::lock_guard<std::mutex> lock (mMutex);
-    mDelayMs = delayMs;
-}
-
-void StandInWinMmDriver::Worker::Run()
-{
-    std::unique_lock<std::mutex> lock (mMutex);
-
-    for (;;)
-    {
-        mChanged.wait (lock, [&]
-                       { return mStopping || ! mQueue.empty(); });
-
-        if (mStopping)
-            return;
-
-        auto item = std::move (mQueue.front());
-        mQueue.pop_front();
-        mBusy = true;
-        const auto delay = mDelayMs;
-        lock.unlock();
-
-        if (delay > 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (delay));
-
-        item();
-
-        lock.lock();
-        mBusy = false;
-        mChanged.notify_all();
-    }
-}
 
 //==============================================================================
 StandInWinMmDriver& StandInWinMmDriver::Get()
@@ -212,8 +140,7 @@ void StandInWinMmDriver::SetCloseLingerMs (int lingerMs)
 void StandInWinMmDriver::FailCalls (int count, MMRESULT status)
 {
     const std::lock_guard<std::mutex> lock (mLock);
-    mFailingCalls = count;
-    mFailStatus = status;
+    mFailCalls.FailNext (count, status);
 }
 
 void StandInWinMmDriver::SetHeldByOtherProgram (int device, int number, bool held)
@@ -260,8 +187,8 @@ void StandInWinMmDriver::ResetFaults()
     mTakenSinceBusy = 0;
     mBusyUntilMs = 0.0;
     mBusyAnswers = 0;
-    mFailingCalls = 0;
-    mHanded.clear();
+    mFailCalls.Reset();
+    mHanded.Clear();
     mChangeBeforeOpen = {};
     mResetReturnDelayMs = 0;
     mCloseLingerMs = 0;
@@ -293,14 +220,13 @@ void StandInWinMmDriver::WaitUntilIdle()
 StandInWinMmDriver::Handed StandInWinMmDriver::GetHanded (const std::string& outputName) const
 {
     const std::lock_guard<std::mutex> lock (mLock);
-    const auto found = mHanded.find (outputName);
-    return found != mHanded.end() ? found->second : Handed();
+    return mHanded.Get (outputName);
 }
 
 void StandInWinMmDriver::ClearHanded()
 {
     const std::lock_guard<std::mutex> lock (mLock);
-    mHanded.clear();
+    mHanded.Clear();
 }
 
 int StandInWinMmDriver::GetNumBusyAnswers() const
@@ -510,11 +436,10 @@ MMRESULT StandInWinMmDriver::LongMessage (HMIDIOUT handle, MIDIHDR* header, UINT
         if (! port->present)
             return MMSYSERR_NODRIVER;
 
-        if (mFailingCalls > 0)
+        if (const auto failure = mFailCalls.TakeFailure())
         {
-            --mFailingCalls;
-            mBusyAnswers += mFailStatus == MIDIERR_NOTREADY ? 1 : 0;
-            return mFailStatus;
+            mBusyAnswers += *failure == MIDIERR_NOTREADY ? 1 : 0;
+            return *failure;
         }
 
         if (mMode == Mode::Busy)
@@ -535,7 +460,7 @@ MMRESULT StandInWinMmDriver::LongMessage (HMIDIOUT handle, MIDIHDR* header, UINT
         }
 
         id = handle->port;
-        auto& handed = mHanded[port->name];
+        auto& handed = mHanded.Of (port->name);
         handed.bytes.insert (handed.bytes.end(), header->lpData, header->lpData + header->dwBufferLength);
         handed.calls.push_back (header->dwBufferLength);
 
@@ -633,7 +558,7 @@ MMRESULT StandInWinMmDriver::ResetOutput (HMIDIOUT handle)
         if (port == nullptr)
             return MMSYSERR_INVALHANDLE;
 
-        ++mHanded[port->name].resets;
+        ++mHanded.Of (port->name).resets;
         id = handle->port;
         returnDelayMs = mResetReturnDelayMs;
 
