@@ -189,10 +189,7 @@ public:
         // With the buffer empty nothing waits: closed here, so that the port can be opened again
         // at once. Not so when the device has stalled: the driver then waits up to 50 ms, without
         // being interrupted, for the transfers it still has out.
-        if (mRoom == nullptr || (mRoom->IsEmpty() && ! HasCardStalled()))
-            close();
-        else
-            mCloser->Close (GetClosingKey (mDevice), std::move (close));
+        mCloser->CloseNowOrLater (GetClosingKey (mDevice), mRoom != nullptr && (! mRoom->IsEmpty() || HasCardStalled()), std::move (close));
     }
 
     juce::String GetName() const override { return mDevice.name; }
@@ -399,7 +396,7 @@ AlsaMidiPlatform::~AlsaMidiPlatform() = default;
 
 bool AlsaMidiPlatform::IsClosingOutputs()
 {
-    return mCloser->GetNumClosing() > 0;
+    return mCloser->IsClosingAny();
 }
 
 juce::String AlsaMidiPlatform::GetClosingKey (const Device& device)
