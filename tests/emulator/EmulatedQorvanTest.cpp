@@ -1,7 +1,7 @@
 #include "engine/Controller.h"
 #include "midi/MidiManager.h"
+#include "tests/EmulatedDeviceRig.h"
 #include "tests/MessageLoop.h"
-#include "tools/emulator/VirtualQorvanConnection.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -91,11 +91,9 @@ struct Collector : public MidiManager::Listener
 
 TEST (EmulatedQorvan, AnswersTheIdentityRequestOnEachPortAndReportsTheNewVersionAfterAnUpdate)
 {
-    auto owned = std::make_unique<VirtualMidiPlatform>();
-    auto& platform = *owned;
-    MidiManager manager (std::move (owned));
-    Q device;
-    VirtualQorvanConnection connection (platform, device);
+    EmulatedDeviceRig rig;
+    auto& manager = *rig.manager;
+    auto& device = *rig.device;
 
     const auto small = SmallImage (Q::Application);
     device.SetExpectedImage (Q::Audio, Q::Application, small.data(), small.size());
@@ -268,11 +266,9 @@ TEST (EmulatedQorvan, UnplugsAfterTheGivenNumberOfPieces)
     for (bool allPorts : { false, true })
     {
         SCOPED_TRACE (allPorts ? "all ports" : "one port");
-        auto owned = std::make_unique<VirtualMidiPlatform>();
-        auto& platform = *owned;
-        MidiManager manager (std::move (owned));
-        Q device;
-        VirtualQorvanConnection connection (platform, device);
+        EmulatedDeviceRig rig;
+        auto& manager = *rig.manager;
+        auto& device = *rig.device;
         device.UnplugAfterPieces (Q::Audio, 3, allPorts);
 
         const auto audio = Q::GetPortName (Q::Audio);

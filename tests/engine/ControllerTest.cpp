@@ -2,6 +2,7 @@
 #include "ControllerRecorder.h"
 #include "EngineTestSupport.h"
 #include "app/QV2FirmwareUpdaterApplication.h"
+#include "tests/EmulatedDeviceRig.h"
 #include "tests/awake/RecordingKeepAwakeLock.h"
 #include "tools/emulator/VirtualQorvanConnection.h"
 
@@ -104,48 +105,30 @@ bool IsOneOf (const Lines& lines, const Lines& head, const std::vector<Lines>& m
     return false;
 }
 
-class ControllerTest : public ::testing::Test
+class ControllerTest : public ::testing::Test,
+                       public EmulatedDeviceRig
 {
 protected:
     ControllerTest()
-        : catalogue (std::make_unique<SmallCatalogue> (25, 25, 30, 30, 5))
+        : EmulatedDeviceRig (unplugged),
+          catalogueImages (catalogue, 25, 25, 30, 30, 5)
     {
-        auto owned = std::make_unique<VirtualMidiPlatform>();
-        platform = owned.get();
-        manager = std::make_unique<MidiManager> (std::move (owned));
-        MakeDevice();
-    }
-
-    ~ControllerTest() override
-    {
-        controller.reset();
-        connection.reset();
-        device.reset();
-        manager.reset();
-    }
-
-    /** A fresh emulated device on the virtual platform, not plugged in yet. */
-    void MakeDevice()
-    {
-        connection.reset();
-        device = std::make_unique<EmulatedQorvan>();
-        connection = std::make_unique<VirtualQorvanConnection> (*platform, *device, false);
     }
 
     void MakeController (juce::OwnedArray<FirmwareUpdate>& updates)
     {
         keepAwake = std::make_shared<RecordingKeepAwakeLock::Record>();
-        controller = std::make_unique<Controller> (*manager, updates, true, std::make_unique<RecordingKeepAwakeLock> (keepAwake));
+        EmulatedDeviceRig::MakeController (updates, true, std::make_unique<RecordingKeepAwakeLock> (keepAwake));
         controller->AddListener (&recorder);
     }
 
-    void MakeController() { MakeController (catalogue->updates); }
+    void MakeController() { MakeController (catalogue); }
 
     /** Before the controller is made: images of other numbers of chunks. */
     void UseCatalogue (int audioApp, int graphicsApp, int graphicsAssets, int audioAssets, int control)
     {
         jassert (controller == nullptr);
-        catalogue = std::make_unique<SmallCatalogue> (audioApp, graphicsApp, graphicsAssets, audioAssets, control);
+        catalogueImages = SmallCatalogue (catalogue, audioApp, graphicsApp, graphicsAssets, audioAssets, control);
     }
 
     /** A new controller, a new device, and no port left open from before. */
@@ -160,7 +143,7 @@ protected:
         }
 
         connection->UnplugAll();
-        MakeDevice();
+        MakeDevice (false);
         recorder.Clear();
     }
 
@@ -186,7 +169,7 @@ protected:
         if (controller == nullptr)
             MakeController();
 
-        catalogue->ExpectOn (*device);
+        catalogueImages.ExpectOn (*device);
         connection->Plug();
         ASSERT_TRUE (RunUntil ([&]
                                { return HaveAllVersions(); }));
@@ -253,7 +236,7 @@ protected:
 
     std::vector<juce::uint8> ImageOf (int row) const
     {
-        const auto& image = catalogue->images[(size_t) row];
+        const auto& image = catalogueImages.images[(size_t) row];
         return { image.begin(), image.end() };
     }
 
@@ -265,14 +248,9 @@ protected:
         return both;
     }
 
-    std::unique_ptr<SmallCatalogue> catalogue;
-    VirtualMidiPlatform* platform = nullptr;
-    std::unique_ptr<MidiManager> manager;
-    std::unique_ptr<EmulatedQorvan> device;
-    std::unique_ptr<VirtualQorvanConnection> connection;
-    ControllerRecorder recorder;
+    SmallCatalogue catalogueImages;
+    ControllerRecorder& recorder = MakeListener<ControllerRecorder>();
     std::shared_ptr<RecordingKeepAwakeLock::Record> keepAwake;
-    std::unique_ptr<Controller> controller;
 };
 } // namespace
 
@@ -463,7 +441,7 @@ TEST_F (ControllerTest, EveryListenerHearsTheCarriedVersionsAgain)
 {
     Lines log;
     ControllerRecorder first (&log, "1 "), second (&log, "2 ");
-    controller = std::make_unique<Controller> (*manager, catalogue->updates);
+    controller = std::make_unique<Controller> (*manager, catalogue);
 
     controller->AddListener (&first);
     controller->AddListener (nullptr);
@@ -525,8 +503,8 @@ TEST_F (ControllerTest, BrisenUpdateSendsTheApplicationsOnly)
     PlugInAndIdentify();
 
     // The assets' flags are left as they are.
-    catalogue->updates[2]->SetUpdateSentStatus (true);
-    catalogue->updates[3]->SetFirmwareIsSendingStatus (true);
+    catalogue[2]->SetUpdateSentStatus (true);
+    catalogue[3]->SetFirmwareIsSendingStatus (true);
 
     controller->PerofrmBrisenModeUpdate();
     EXPECT_EQ (recorder.GetLines(), Concat ({ waiting, started, { "sending" } }));
@@ -550,8 +528,8 @@ TEST_F (ControllerTest, BrisenUpdateSendsTheApplicationsOnly)
     EXPECT_EQ (ReceivedOn (controlPort), ImageOf (4));
     EXPECT_EQ (VerifiedOn (audioPort) + VerifiedOn (graphicsPort) + VerifiedOn (controlPort), 3);
     EXPECT_EQ (Faults(), juce::StringArray());
-    EXPECT_TRUE (catalogue->updates[2]->HasUpdateBeenSent());
-    EXPECT_TRUE (catalogue->updates[3]->GetFirmwareIsSendingStatus());
+    EXPECT_TRUE (catalogue[2]->HasUpdateBeenSent());
+    EXPECT_TRUE (catalogue[3]->GetFirmwareIsSendingStatus());
     EXPECT_EQ (OpenPorts(), 0);
 }
 
@@ -752,7 +730,7 @@ TEST_F (ControllerTest, ASecondStartDuringAnUpdateIsIgnored)
 TEST_F (ControllerTest, UnknownStatusWordsAndNamesChangeNothing)
 {
     PlugInAndIdentify();
-    FirmwareSysexSender sender (catalogue->updates[0], *manager, nullptr);
+    FirmwareSysexSender sender (catalogue[0], *manager, nullptr);
 
     controller->UpdateStatus (&sender, "chunk");
     controller->UpdateStatus (&sender, "Done");

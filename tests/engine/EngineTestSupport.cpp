@@ -100,7 +100,7 @@ juce::StringArray StreamFaults (const EmulatedQorvan& device, EmulatedQorvan::Pr
     return faults;
 }
 
-SmallCatalogue::SmallCatalogue (int audioApp, int graphicsApp, int graphicsAssets, int audioAssets, int control)
+SmallCatalogue::SmallCatalogue (juce::OwnedArray<FirmwareUpdate>& updates, int audioApp, int graphicsApp, int graphicsAssets, int audioAssets, int control)
 {
     struct Row
     {
@@ -122,6 +122,8 @@ SmallCatalogue::SmallCatalogue (int audioApp, int graphicsApp, int graphicsAsset
 
     for (const auto& row : rows)
         images.push_back (MakeHexImage (row.chunks, row.kind, seed++));
+
+    updates.clear();
 
     for (size_t i = 0; i < images.size(); ++i)
         updates.add (new FirmwareUpdate (images[i].data(), (int) images[i].size(), 512u, 6, rows[i].deviceName, rows[i].firmwareUpdateName));

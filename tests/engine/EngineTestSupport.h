@@ -34,15 +34,15 @@ juce::StringArray AllFaults (const EmulatedQorvan& device, EmulatedQorvan::Proce
 using ::RunFor;
 using ::RunUntil;
 
-/** A catalogue of the five rows, in order, with images of the given numbers of chunks. */
+/** The five rows' images, of the given numbers of chunks; updates becomes the catalogue of them,
+    in order (it keeps copies, so these may go first). */
 struct SmallCatalogue
 {
-    SmallCatalogue (int audioApp, int graphicsApp, int graphicsAssets, int audioAssets, int control);
+    SmallCatalogue (juce::OwnedArray<FirmwareUpdate>& updates, int audioApp, int graphicsApp, int graphicsAssets, int audioAssets, int control);
 
     /** Makes these the images the device expects, so that it verifies them. */
     void ExpectOn (EmulatedQorvan& device) const;
 
     std::vector<std::vector<unsigned char>> images;
-    juce::OwnedArray<FirmwareUpdate> updates;
 };
 } // namespace EngineTestSupport

@@ -1,5 +1,6 @@
 #include "engine/FirmwareSysexSender.h"
 #include "EngineTestSupport.h"
+#include "tests/EmulatedDeviceRig.h"
 #include "tools/emulator/VirtualQorvanConnection.h"
 
 #include <gtest/gtest.h>
@@ -60,25 +61,13 @@ std::vector<std::string> Expected (int chunks, const std::string& last)
     return expected;
 }
 
-class FirmwareSysexSenderTest : public ::testing::Test
+/** No controller: the tests drive a sender over the manager themselves. */
+class FirmwareSysexSenderTest : public ::testing::Test,
+                                public EmulatedDeviceRig
 {
 protected:
-    FirmwareSysexSenderTest()
-    {
-        auto owned = std::make_unique<VirtualMidiPlatform>();
-        platform = owned.get();
-        manager = std::make_unique<MidiManager> (std::move (owned));
-        connection = std::make_unique<VirtualQorvanConnection> (*platform, device);
-    }
-
-    ~FirmwareSysexSenderTest() override
-    {
-        connection.reset();
-        manager.reset();
-    }
-
-    std::vector<juce::uint8> Received() const { return device.GetBytesReceived (EmulatedQorvan::Audio); }
-    int Pieces() const { return (int) device.GetPieces (EmulatedQorvan::Audio).size(); }
+    std::vector<juce::uint8> Received() const { return device->GetBytesReceived (EmulatedQorvan::Audio); }
+    int Pieces() const { return (int) device->GetPieces (EmulatedQorvan::Audio).size(); }
 
     std::unique_ptr<FirmwareUpdate> MakeUpdate (const std::vector<unsigned char>& bytes)
     {
@@ -97,10 +86,6 @@ protected:
         return sends;
     }
 
-    EmulatedQorvan device;
-    VirtualMidiPlatform* platform = nullptr;
-    std::unique_ptr<MidiManager> manager;
-    std::unique_ptr<VirtualQorvanConnection> connection;
     SenderRecorder recorder;
 };
 } // namespace
@@ -140,14 +125,14 @@ TEST_F (FirmwareSysexSenderTest, SendsEveryChunkUnchangedThenCompletes)
         EXPECT_EQ (sends.front().front(), 0xf0);
         EXPECT_EQ (sends.back().back(), 0xf7);
         EXPECT_EQ (Received(), std::vector<juce::uint8> (image.begin(), image.end()));
-        EXPECT_EQ (StreamFaults (device, EmulatedQorvan::Audio), juce::StringArray());
+        EXPECT_EQ (StreamFaults (*device, EmulatedQorvan::Audio), juce::StringArray());
 
         EXPECT_FALSE (sender.isTimerRunning());
         EXPECT_FALSE (sender.IsUpdateBeingSent());
         EXPECT_TRUE (sender.HasUpdateBeenSent());
         EXPECT_FALSE (sender.HasChunksLeft());
 
-        device.ClearRecords();
+        device->ClearRecords();
     }
 }
 
@@ -188,7 +173,7 @@ TEST_F (FirmwareSysexSenderTest, ShortLastChunksGoOutUnchanged)
         ASSERT_EQ (sends.size(), 2u);
         EXPECT_EQ (sends[0].size(), 512u);
         EXPECT_EQ (sends[1], c.sent);
-        EXPECT_EQ (StreamFaults (device, EmulatedQorvan::Audio), juce::StringArray());
+        EXPECT_EQ (StreamFaults (*device, EmulatedQorvan::Audio), juce::StringArray());
     }
 }
 
@@ -217,8 +202,8 @@ TEST_F (FirmwareSysexSenderTest, APortThatGoesAwayEndsTheTransferWithError)
         // The dead output of the last round would stay open under the port's name.
         manager->RemoveMidiOutputDevice (audioPort);
         connection->Plug();
-        device.ClearRecords();
-        device.UnplugAfterPieces (EmulatedQorvan::Audio, unplugAfter, true);
+        device->ClearRecords();
+        device->UnplugAfterPieces (EmulatedQorvan::Audio, unplugAfter, true);
         platform->ClearSentMessages();
         recorder.reports.clear();
 
@@ -351,7 +336,7 @@ TEST_F (FirmwareSysexSenderTest, APieceTheDeviceHasNoRoomForYetGoesOutWholeInALa
     EXPECT_EQ (recorder.Statuses(), Expected (6, "Complete")) << "a piece is counted once, when it went out";
     EXPECT_EQ (SentTo (audioPort).size(), 6u);
     EXPECT_EQ (Received(), std::vector<juce::uint8> (image.begin(), image.end()));
-    EXPECT_EQ (StreamFaults (device, EmulatedQorvan::Audio), juce::StringArray());
+    EXPECT_EQ (StreamFaults (*device, EmulatedQorvan::Audio), juce::StringArray());
 }
 
 TEST_F (FirmwareSysexSenderTest, AStalledMessageThreadIsNotMadeUpForWithABurst)

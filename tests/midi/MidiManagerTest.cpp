@@ -1,5 +1,6 @@
 #include "midi/MidiManager.h"
 #include "midi/virtual/VirtualMidiPlatform.h"
+#include "tests/EmulatedDeviceRig.h"
 #include "tests/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -68,17 +69,9 @@ std::vector<juce::uint8> BytesOf (const juce::MidiMessage& message)
 }
 
 /** A manager over a virtual platform that the test plugs devices into. */
-struct Rig
+struct Rig : EmulatedDeviceRig
 {
-    Rig()
-    {
-        auto owned = std::make_unique<VirtualMidiPlatform>();
-        platform = owned.get();
-        manager = std::make_unique<MidiManager> (std::move (owned));
-    }
-
-    VirtualMidiPlatform* platform;
-    std::unique_ptr<MidiManager> manager;
+    Rig() : EmulatedDeviceRig (noDevice) {}
 };
 
 struct MidiManagerTest : public ::testing::Test,

@@ -198,7 +198,7 @@ TEST_P (FaultTable, AbortsOnceSendsNothingMoreAndTheSameUpdateThenCompletes)
 
     auto& r = rig.recorder;
     EXPECT_TRUE (r.problems.isEmpty()) << r.problems.joinIntoString ("\n");
-    EXPECT_TRUE (rig.device.GetErrors().empty()) << ErrorsOf (rig.device);
+    EXPECT_TRUE (rig.device->GetErrors().empty()) << ErrorsOf (*rig.device);
 
     if (expectAbort)
     {
@@ -221,13 +221,13 @@ TEST_P (FaultTable, AbortsOnceSendsNothingMoreAndTheSameUpdateThenCompletes)
         EXPECT_EQ (late, 0) << "bytes sent after the abort";
 
         // Every item reported complete is one the device verified (checked as it was reported).
-        EXPECT_LE ((int) r.completed.size(), TotalVerified (rig.device));
+        EXPECT_LE ((int) r.completed.size(), TotalVerified (*rig.device));
 
         // The fault struck where the row says.
         const auto application = row.port == Q::Control ? Controller::ControlFirmware : row.port == Q::Audio ? Controller::AudioFirmware
                                                                                                              : Controller::GraphicsFirmware;
         const auto kind = TargetOf (application).kind;
-        const auto pieces = (int) rig.device.GetPieces (row.port).size();
+        const auto pieces = (int) rig.device->GetPieces (row.port).size();
         const bool reportedComplete = std::find (r.completed.begin(), r.completed.end(), application) != r.completed.end();
 
         switch (row.phase)
@@ -244,16 +244,16 @@ TEST_P (FaultTable, AbortsOnceSendsNothingMoreAndTheSameUpdateThenCompletes)
                 break;
             case Phase::MiddleOfApplication:
                 EXPECT_EQ (pieces, ApplicationChunks (row.port) / 2);
-                EXPECT_FALSE (rig.device.HasVerified (row.port, kind));
+                EXPECT_FALSE (rig.device->HasVerified (row.port, kind));
                 break;
             case Phase::AfterLastPieceBeforeComplete:
                 EXPECT_EQ (pieces, ApplicationChunks (row.port));
-                EXPECT_TRUE (rig.device.HasVerified (row.port, kind)) << "the device has it all";
+                EXPECT_TRUE (rig.device->HasVerified (row.port, kind)) << "the device has it all";
                 EXPECT_FALSE (reportedComplete) << "but the port went before the sender could tell";
                 break;
             case Phase::AssetsPhase:
                 EXPECT_TRUE (reportedComplete);
-                EXPECT_FALSE (rig.device.HasVerified (Q::Audio, Q::Assets) && rig.device.HasVerified (Q::Graphics, Q::Assets));
+                EXPECT_FALSE (rig.device->HasVerified (Q::Audio, Q::Assets) && rig.device->HasVerified (Q::Graphics, Q::Assets));
                 break;
         }
     }
@@ -261,7 +261,7 @@ TEST_P (FaultTable, AbortsOnceSendsNothingMoreAndTheSameUpdateThenCompletes)
     {
         EXPECT_EQ (r.dialogs, 0);
         EXPECT_EQ (r.completeReports, 1);
-        EXPECT_EQ (TotalVerified (rig.device), images);
+        EXPECT_EQ (TotalVerified (*rig.device), images);
     }
 
     // The user plugs the device back in and dismisses the dialog; the same update again.
@@ -280,8 +280,8 @@ TEST_P (FaultTable, AbortsOnceSendsNothingMoreAndTheSameUpdateThenCompletes)
     EXPECT_EQ (r.completeReports, 1);
     EXPECT_EQ ((int) r.completed.size(), images);
     EXPECT_TRUE (r.problems.isEmpty()) << r.problems.joinIntoString ("\n");
-    EXPECT_EQ (TotalVerified (rig.device), images);
-    EXPECT_TRUE (rig.device.GetErrors().empty()) << ErrorsOf (rig.device);
+    EXPECT_EQ (TotalVerified (*rig.device), images);
+    EXPECT_TRUE (rig.device->GetErrors().empty()) << ErrorsOf (*rig.device);
 
     for (auto& sent : rig.platform->GetSentMessages())
         EXPECT_TRUE (sent.taken) << "a piece to a dead output of " << sent.deviceName;

@@ -92,7 +92,7 @@ TEST (ReliabilityFlood, UnrelatedMidiAndMalformedRepliesDoNotDisturbAWholeBrisen
     Rig rig; // the embedded images
     rig.CreateController();
 
-    Flood flood (rig.device, *rig.platform);
+    Flood flood (*rig.device, *rig.platform);
     flood.startThread();
 
     // The flood is on while the versions are read, through the start of the update (when the
@@ -116,10 +116,10 @@ TEST (ReliabilityFlood, UnrelatedMidiAndMalformedRepliesDoNotDisturbAWholeBrisen
     EXPECT_EQ (r.completeReports, 1);
     EXPECT_EQ (r.completed.size(), 3u);
     EXPECT_TRUE (r.problems.isEmpty()) << r.problems.joinIntoString ("\n");
-    EXPECT_TRUE (rig.device.HasVerified (Q::Control, Q::ControlFirmware));
-    EXPECT_TRUE (rig.device.HasVerified (Q::Audio, Q::Application));
-    EXPECT_TRUE (rig.device.HasVerified (Q::Graphics, Q::Application));
-    EXPECT_TRUE (rig.device.GetErrors().empty());
+    EXPECT_TRUE (rig.device->HasVerified (Q::Control, Q::ControlFirmware));
+    EXPECT_TRUE (rig.device->HasVerified (Q::Audio, Q::Application));
+    EXPECT_TRUE (rig.device->HasVerified (Q::Graphics, Q::Application));
+    EXPECT_TRUE (rig.device->GetErrors().empty());
     EXPECT_EQ (r.versionReports, reportsBefore) << "a version report during the transfer";
     EXPECT_EQ (r.versions, before);
 

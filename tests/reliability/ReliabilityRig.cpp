@@ -158,6 +158,7 @@ void SendTrigger::MessageSent (const VirtualMidiPlatform::SentMessage& sent)
 
 //==============================================================================
 Rig::Rig (std::array<int, 5> chunks)
+    : EmulatedDeviceRig (pluggedIn)
 {
     struct Row
     {
@@ -185,7 +186,7 @@ Rig::Rig (std::array<int, 5> chunks)
         if (chunks[i] > 0)
         {
             images.push_back (MakeHexImage (target.kind, chunks[i], (int) i + 1));
-            device.SetExpectedImage (target.port, target.kind, images.back().data(), images.back().size());
+            device->SetExpectedImage (target.port, target.kind, images.back().data(), images.back().size());
         }
         else
         {
@@ -195,31 +196,18 @@ Rig::Rig (std::array<int, 5> chunks)
         catalogue.add (new FirmwareUpdate (images.back().data(), (int) images.back().size(), 512, 6, row.deviceName, row.firmwareUpdateName));
     }
 
-    auto owned = std::make_unique<VirtualMidiPlatform>();
-    platform = owned.get();
-    manager = std::make_unique<MidiManager> (std::move (owned));
-    connection = std::make_unique<VirtualQorvanConnection> (*platform, device);
     trigger = std::make_unique<SendTrigger> (*platform);
 
     recorder.isVerified = [this] (Controller::Updates item)
     {
         const auto target = TargetOf (item);
-        return device.HasVerified (target.port, target.kind);
+        return device->HasVerified (target.port, target.kind);
     };
-}
-
-Rig::~Rig()
-{
-    controller = nullptr;
-    trigger = nullptr;
-    connection = nullptr;
-    manager = nullptr;
 }
 
 void Rig::CreateController()
 {
-    controller = std::make_unique<Controller> (*manager, catalogue);
-    controller->AddListener (&recorder);
+    MakeController().AddListener (&recorder);
 }
 
 bool Rig::ReadVersionsAndSettle()
@@ -234,7 +222,7 @@ bool Rig::ReadVersionsAndSettle()
 
     // Replies to the requests still on their way.
     RunFor (40);
-    device.ClearRecords();
+    device->ClearRecords();
     platform->ClearSentMessages();
     recorder.ClearUpdate();
     return true;

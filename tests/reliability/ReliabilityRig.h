@@ -1,8 +1,7 @@
 #pragma once
 
-#include "engine/Controller.h"
+#include "tests/EmulatedDeviceRig.h"
 #include "tests/MessageLoop.h"
-#include "tools/emulator/VirtualQorvanConnection.h"
 
 #include <atomic>
 #include <functional>
@@ -85,14 +84,13 @@ private:
     std::function<void()> mAction;
 };
 
-/** The program's objects over the emulated device, declared in the application's order (the
-    catalogue and the manager outlive the controller), with the small images the device expects. */
-struct Rig
+/** The program's objects over the emulated device, with the small images the device expects and
+    what the reliability tests listen and wait with. */
+struct Rig : EmulatedDeviceRig
 {
     /** Chunk counts: audio app, graphics app, graphics assets, audio assets, control. Zero
         counts take the embedded images. */
     explicit Rig (std::array<int, 5> chunks = { 0, 0, 0, 0, 0 });
-    ~Rig();
 
     void CreateController();
 
@@ -100,14 +98,8 @@ struct Rig
         forgets what the device received, as the window does before an update. */
     bool ReadVersionsAndSettle();
 
-    EmulatedQorvan device;
     std::vector<Bytes> images;
-    juce::OwnedArray<FirmwareUpdate> catalogue;
-    VirtualMidiPlatform* platform = nullptr;
-    std::unique_ptr<MidiManager> manager;
-    std::unique_ptr<VirtualQorvanConnection> connection;
     std::unique_ptr<SendTrigger> trigger;
-    Recorder recorder;
-    std::unique_ptr<Controller> controller;
+    Recorder& recorder = MakeListener<Recorder>();
 };
 } // namespace Reliability

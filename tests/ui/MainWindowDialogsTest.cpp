@@ -134,7 +134,7 @@ TEST (MainWindowDialogs, InstructionDialogStartsTheChosenUpdateOrResets)
         EXPECT_EQ (driver.GetSeen()[1].buttons, juce::StringArray ("OK"));
 
         EXPECT_TRUE (rig.GetUpdateButton().isEnabled());
-        EXPECT_FALSE (rig.mController->IsUpdateInProgress());
+        EXPECT_FALSE (rig.controller->IsUpdateInProgress());
         EXPECT_EQ (keepAwake->taken, 1);
         EXPECT_FALSE (keptAwakeWithCompletionBox) << "the update's end lets go, not the box's";
         EXPECT_FALSE (keepAwake->held);
@@ -189,7 +189,7 @@ TEST (MainWindowDialogs, TheBrisenKeyCountsOnlyAsTheLastKeyAndOnlyWhileHeld)
           { send (key, true); },
           true },
         { "a press offered while the key is up", [&]
-          { send (key, false); rig.mComponent->keyPressed (juce::KeyPress (key, {}, key), rig.mComponent.get()); },
+          { send (key, false); rig.mComponent->keyPressed (juce::KeyPress (key, {}, key), rig.mComponent); },
           false },
     };
 
@@ -249,7 +249,7 @@ TEST (MainWindowDialogs, OneAbortBoxPerAbortAndItsDismissalResets)
                                       { return LogHas (rig, "Progress 0"); }));
     EXPECT_EQ (rig.mLog.Lines(), juce::StringArray ("Sending false", "Progress 0"));
     EXPECT_TRUE (rig.GetUpdateButton().isEnabled());
-    EXPECT_FALSE (rig.mController->IsUpdateInProgress());
+    EXPECT_FALSE (rig.controller->IsUpdateInProgress());
 
     // An abort after the dismissal gets a box of its own; an item outside the five still asks for it.
     holdBoxes = true;
@@ -356,7 +356,7 @@ TEST (MainWindowDialogs, AnotherProgramWritingToTheDeviceIsNamedAndNothingGoesOu
 
         EXPECT_EQ (rig.mLog.Lines(), juce::StringArray ("Sending false", "Progress 0"));
         EXPECT_TRUE (rig.GetUpdateButton().isEnabled());
-        EXPECT_FALSE (rig.mController->IsUpdateInProgress());
+        EXPECT_FALSE (rig.controller->IsUpdateInProgress());
 
         const int before = rig.CountIdentityRequests();
         EXPECT_TRUE (UpdateRig::RunUntil ([&]

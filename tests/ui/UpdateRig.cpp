@@ -154,7 +154,7 @@ void DialogDriver::timerCallback()
 const juce::StringArray UpdateRig::smPorts { "Qorvan mkII Control", "Qorvan mkII Audio", "Qorvan mkII Graphics" };
 
 UpdateRig::UpdateRig (bool devicePresent, std::unique_ptr<KeepAwakeLock> keepAwakeLock)
-    : mMidiManager (std::make_unique<VirtualMidiPlatform>())
+    : EmulatedDeviceRig (noDevice)
 {
     // The boxes are windows.
     XServer::QuietErrors();
@@ -182,7 +182,7 @@ UpdateRig::UpdateRig (bool devicePresent, std::unique_ptr<KeepAwakeLock> keepAwa
     bytes.add (0xf7);
 
     for (const auto& row : rows)
-        mFirmwareUpdates.add (new FirmwareUpdate (bytes.getRawDataPointer(), bytes.size(), 512u, 1, row.port, row.name));
+        catalogue.add (new FirmwareUpdate (bytes.getRawDataPointer(), bytes.size(), 512u, 1, row.port, row.name));
 
     if (devicePresent)
         for (auto& port : smPorts)
@@ -191,10 +191,12 @@ UpdateRig::UpdateRig (bool devicePresent, std::unique_ptr<KeepAwakeLock> keepAwa
             GetPlatform().PlugOutputDevice (port);
         }
 
-    mController = std::make_unique<Controller> (mMidiManager, mFirmwareUpdates, true, std::move (keepAwakeLock));
-    mComponent = std::make_unique<MainWindowComponent> (mController.get());
-    mController->AddListener (&mLog);
-    mController->AddListener (mComponent.get());
+    MakeController (true, std::move (keepAwakeLock));
+
+    // The application's order: the component outlives the controller.
+    mComponent = &MakeListener<MainWindowComponent> (controller.get());
+    controller->AddListener (&mLog);
+    controller->AddListener (mComponent);
 }
 
 UpdateRig::~UpdateRig()
@@ -205,15 +207,11 @@ UpdateRig::~UpdateRig()
         DialogDriver::FindTopAlert()->exitModalState (0);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
-
-    // The application's order: the controller goes before the component.
-    mController.reset();
-    mComponent.reset();
 }
 
 VirtualMidiPlatform& UpdateRig::GetPlatform() const
 {
-    return dynamic_cast<VirtualMidiPlatform&> (mMidiManager.GetPlatform());
+    return *platform;
 }
 
 int UpdateRig::CountIdentityRequests() const

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "engine/Controller.h"
-#include "midi/MidiManager.h"
-#include "midi/virtual/VirtualMidiPlatform.h"
+#include "tests/EmulatedDeviceRig.h"
 #include "ui/MainWindowComponent.h"
 
 #include <functional>
@@ -71,8 +69,9 @@ private:
     juce::uint32 mFirstSeenAt = 0;
 };
 
-/** The component over a real controller, with a virtual device that takes whatever is sent. */
-class UpdateRig
+/** The component over a real controller, with a virtual device that takes whatever is sent: the
+    ports are plugged on the platform, and no emulated device answers. */
+class UpdateRig : public EmulatedDeviceRig
 {
 public:
     static const juce::StringArray smPorts;
@@ -90,9 +89,6 @@ public:
     /** Runs the message loop until the condition holds or the time is up; returns the condition. */
     static bool RunUntil (std::function<bool()> condition, int timeoutMs = 20000);
 
-    juce::OwnedArray<FirmwareUpdate> mFirmwareUpdates;
-    MidiManager mMidiManager;
-    ReportLog mLog;
-    std::unique_ptr<Controller> mController;
-    std::unique_ptr<MainWindowComponent> mComponent;
+    ReportLog& mLog = MakeListener<ReportLog>();
+    MainWindowComponent* mComponent = nullptr;
 };
