@@ -3,6 +3,11 @@
 #include "midi/alsa/AlsaMidiPlatform.h"
 #include "midi/juce/JuceMidiPlatform.h"
 
+namespace
+{
+const char* const portNames[] = { "Qorvan mkII Control", "Qorvan mkII Audio", "Qorvan mkII Graphics" };
+}
+
 AlsaRehearsalDevice::AlsaRehearsalDevice (const juce::String& buildFolder, const juce::String& programName, const juce::String& environmentVariable, bool overJuce)
     : mBuildFolder (buildFolder),
       mProgramName (programName),
