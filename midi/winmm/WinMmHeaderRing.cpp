@@ -5,6 +5,7 @@ WinMmHeaderRing::WinMmHeaderRing (int numHeaders, double stallBoundMs)
       mQueuedSinceMs (mStates.size(), 0.0),
       mOrder (mStates.size(), 0),
       mHanded (mStates.size(), false),
+      mGivenBack (mStates.size(), false),
       mStallBoundMs (stallBoundMs)
 {
 }
@@ -28,13 +29,19 @@ int WinMmHeaderRing::Take (double nowMs)
     mQueuedSinceMs[(size_t) index] = nowMs;
     mOrder[(size_t) index] = ++mCount;
     mHanded[(size_t) index] = false;
+    mGivenBack[(size_t) index] = false;
     mNext = (mNext + 1) % GetNumHeaders();
     return index;
 }
 
 void WinMmHeaderRing::MarkDone (int index)
 {
-    if (juce::isPositiveAndBelow (index, GetNumHeaders()) && mStates[(size_t) index] == State::Queued)
+    if (! juce::isPositiveAndBelow (index, GetNumHeaders()) || mStates[(size_t) index] == State::Free)
+        return;
+
+    mGivenBack[(size_t) index] = true;
+
+    if (mStates[(size_t) index] == State::Queued)
         mStates[(size_t) index] = State::Done;
 }
 
@@ -101,8 +108,29 @@ int WinMmHeaderRing::GetNextToHand() const
 
 void WinMmHeaderRing::MarkHanded (int index)
 {
-    if (juce::isPositiveAndBelow (index, GetNumHeaders()) && mStates[(size_t) index] == State::Queued)
+    // Also once stalled, or done within the call.
+    if (juce::isPositiveAndBelow (index, GetNumHeaders()) && mStates[(size_t) index] != State::Free)
         mHanded[(size_t) index] = true;
+}
+
+void WinMmHeaderRing::MarkInCall (int index)
+{
+    mInCall = juce::isPositiveAndBelow (index, GetNumHeaders()) ? index : -1;
+}
+
+bool WinMmHeaderRing::IsCallWithDriver() const
+{
+    return mInCall >= 0 && ! mGivenBack[(size_t) mInCall];
+}
+
+int WinMmHeaderRing::GetNumWithDriver() const
+{
+    int count = 0;
+
+    for (size_t i = 0; i < mStates.size(); ++i)
+        count += (mHanded[i] || (int) i == mInCall) && ! mGivenBack[i] ? 1 : 0;
+
+    return count;
 }
 
 std::vector<int> WinMmHeaderRing::GetDone() const

@@ -35,7 +35,8 @@ public:
         are taken in turn, so that the driver gets them in the order the pieces came. */
     int Take (double nowMs);
 
-    /** The driver is done with the header (MOM_DONE). */
+    /** The driver is done with the header (MOM_DONE), also with one that has stalled or failed
+        meanwhile: it is no longer the driver's, though the output stays failed. */
     void MarkDone (int index);
 
     /** The header is unprepared and may take a piece again. */
@@ -59,8 +60,20 @@ public:
     /** The oldest queued header not yet handed to the driver; -1 when there is none. */
     int GetNextToHand() const;
 
-    /** The driver took the header (midiOutLongMsg returned); it stays queued until done. */
+    /** The header goes to the driver now (midiOutLongMsg is called), or with -1 the call has
+        returned: the header is the driver's meanwhile, unless done within the call. */
+    void MarkInCall (int index);
+
+    /** Whether a call is under way with a header the driver has not given back. */
+    bool IsCallWithDriver() const;
+
+    /** The driver took the header (midiOutLongMsg returned); it stays queued until done, and the
+        driver's until then. */
     void MarkHanded (int index);
+
+    /** How many headers the driver has, in a call or taken, and has not given back: memory it may
+        still write to. */
+    int GetNumWithDriver() const;
 
     State GetState (int index) const { return mStates[(size_t) index]; }
     int GetNumHeaders() const noexcept { return (int) mStates.size(); }
@@ -81,6 +94,8 @@ private:
     std::vector<double> mQueuedSinceMs;
     std::vector<juce::uint64> mOrder;
     std::vector<bool> mHanded;
+    std::vector<bool> mGivenBack;
+    int mInCall = -1;
     const double mStallBoundMs;
     int mNext = 0;
     juce::uint64 mCount = 0;

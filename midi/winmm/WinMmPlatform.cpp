@@ -7,6 +7,7 @@
 #include "midi/winmm/WinMmPortName.h"
 
 #include <array>
+#include <mutex>
 #include <vector>
 
 const char* const WinMmPlatform::smUnnamedProgram = "a program Windows does not name";
@@ -48,6 +49,37 @@ juce::StringArray ListNames (bool input)
 
     return names;
 }
+
+/** Opens the port of that name, listed at id a moment ago. Identifiers shift as devices come and
+    go, also between that look and the open: the opened handle is asked its name, and a port of
+    another name is closed again and the name looked up afresh, a few times at most. */
+template <typename Handle, typename Open, typename Close>
+MMRESULT OpenPortNamed (bool input, const juce::String& name, UINT id, Handle& handle, Open&& open, Close&& close)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (const auto result = open (id); result != MMSYSERR_NOERROR)
+        {
+            handle = nullptr;
+            return result;
+        }
+
+        if (WinMmPortName::Map (GetWindowsName (input, reinterpret_cast<UINT_PTR> (handle)), input) == name)
+            return MMSYSERR_NOERROR;
+
+        close();
+        handle = nullptr;
+
+        const auto found = ListNames (input).indexOf (name);
+
+        if (found < 0)
+            return MMSYSERR_BADDEVICEID;
+
+        id = (UINT) found;
+    }
+
+    return MMSYSERR_BADDEVICEID;
+}
 } // namespace
 
 //==============================================================================
@@ -67,21 +99,25 @@ class WinMmPlatform::OutputPort : private juce::Thread
 public:
     OutputPort (const juce::String& name, double stallBoundMs)
         : juce::Thread ("WinMM output " + name),
-          mRing (WinMmHeaderRing::smNumHeaders, stallBoundMs)
+          mRing (WinMmHeaderRing::smNumHeaders, stallBoundMs),
+          mCloseBoundMs (stallBoundMs)
     {
         for (auto& header : mHeaders)
             header = {};
     }
 
+    // Reached only once the thread has ended, or never started: a port whose close gave up is kept.
     ~OutputPort() override { stopThread (-1); }
 
-    MMRESULT Open (UINT id)
+    MMRESULT Open (UINT id, const juce::String& name)
     {
-        const auto result = midiOutOpen (&mHandle, id, reinterpret_cast<DWORD_PTR> (&DriverCallback), reinterpret_cast<DWORD_PTR> (this), CALLBACK_FUNCTION);
+        const auto open = [this] (UINT idNow)
+        { return midiOutOpen (&mHandle, idNow, reinterpret_cast<DWORD_PTR> (&DriverCallback), reinterpret_cast<DWORD_PTR> (this), CALLBACK_FUNCTION); };
+        const auto close = [this]
+        { midiOutClose (mHandle); };
+        const auto result = OpenPortNamed (false, name, id, mHandle, open, close);
 
-        if (result != MMSYSERR_NOERROR)
-            mHandle = nullptr;
-        else
+        if (result == MMSYSERR_NOERROR)
             startThread();
 
         return result;
@@ -135,25 +171,57 @@ public:
         return mRing.GetDrained() == SendResult::Sent;
     }
 
-    /** Off the message thread, unless idle: the thread ends (after a call it is in), WinMM gives back what it
-        holds, every header is unprepared, and the port is closed. */
-    void Close()
+    /** Off the message thread, unless idle. Only a port the driver still holds a header of is
+        reset (the reset turns every note off, bytes that are not ours), also while the thread is
+        in a call the driver keeps, which the reset ends. Each header is unprepared once the
+        driver has given it back, then the port is closed; both are tried again while WinMM says
+        buffers are still out. False when the stall bound passed first: the driver may still
+        write to this port's headers, so it must never be freed. */
+    bool Close()
     {
+        const auto deadline = NowMs() + mCloseBoundMs;
+        bool reset = false, callAtReset = false;
+
+        {
+            const juce::ScopedLock sl (mLock);
+            mClosing = true;
+            callAtReset = mRing.IsCallWithDriver();
+            reset = mRing.GetNumWithDriver() > 0;
+        }
+
         signalThreadShouldExit();
         notify();
-        stopThread (-1);
 
         if (mHandle == nullptr)
-            return;
+            return true;
 
-        midiOutReset (mHandle);
+        if (reset)
+            midiOutReset (mHandle);
+
+        if (! WaitUntil (deadline, [this]
+                         { return ! isThreadRunning(); }))
+            return false;
+
+        // A call on its way into the driver as the reset came may have missed it.
+        if (callAtReset && GetNumWithDriver() > 0)
+            midiOutReset (mHandle);
+
+        if (! WaitUntil (deadline, [this]
+                         { return GetNumWithDriver() == 0; }))
+            return false;
 
         for (auto& header : mHeaders)
             if ((header.dwFlags & MHDR_PREPARED) != 0)
-                midiOutUnprepareHeader (mHandle, &header, sizeof (header));
+                if (! WaitUntil (deadline, [&]
+                                 { return midiOutUnprepareHeader (mHandle, &header, sizeof (header)) != MIDIERR_STILLPLAYING; }))
+                    return false;
 
-        midiOutClose (mHandle);
+        if (! WaitUntil (deadline, [this]
+                         { return midiOutClose (mHandle) != MIDIERR_STILLPLAYING; }))
+            return false;
+
         mHandle = nullptr;
+        return true;
     }
 
 private:
@@ -162,6 +230,28 @@ private:
     {
         MIDIOUTCAPSW caps {};
         return midiOutGetDevCapsW (reinterpret_cast<UINT_PTR> (mHandle), &caps, sizeof (caps)) == MMSYSERR_NOERROR;
+    }
+
+    int GetNumWithDriver()
+    {
+        const juce::ScopedLock sl (mLock);
+        return mRing.GetNumWithDriver();
+    }
+
+    /** Polls done until it holds or the deadline passes; whether it held. */
+    template <typename Done>
+    static bool WaitUntil (double deadlineMs, Done&& done)
+    {
+        for (;;)
+        {
+            if (done())
+                return true;
+
+            if (NowMs() >= deadlineMs)
+                return false;
+
+            juce::Thread::sleep (2);
+        }
     }
 
     SendResult Fail()
@@ -179,11 +269,9 @@ private:
 
         auto& port = *reinterpret_cast<OutputPort*> (instance);
 
-        {
-            const juce::ScopedLock sl (port.mLock);
-            port.mRing.MarkDone ((int) reinterpret_cast<const MIDIHDR*> (param1)->dwUser);
-        }
-
+        // Woken under the lock: once the last header is back the close may free the port.
+        const juce::ScopedLock sl (port.mLock);
+        port.mRing.MarkDone ((int) reinterpret_cast<const MIDIHDR*> (param1)->dwUser);
         port.notify();
     }
 
@@ -212,12 +300,26 @@ private:
             auto& header = mHeaders[(size_t) next];
             auto result = (header.dwFlags & MHDR_PREPARED) != 0 ? MMSYSERR_NOERROR : midiOutPrepareHeader (mHandle, &header, sizeof (header));
 
-            // Windows 11's layer keeps this call until the bytes are out.
             if (result == MMSYSERR_NOERROR)
+            {
+                // Nothing goes to the driver once the close has begun: its reset is to find
+                // whatever the driver holds.
+                {
+                    const juce::ScopedLock sl (mLock);
+
+                    if (mClosing)
+                        break;
+
+                    mRing.MarkInCall (next);
+                }
+
+                // Windows 11's layer keeps this call until the bytes are out.
                 result = midiOutLongMsg (mHandle, &header, sizeof (header));
+            }
 
             {
                 const juce::ScopedLock sl (mLock);
+                mRing.MarkInCall (-1);
                 mDriverBusy = result == MIDIERR_NOTREADY;
 
                 if (result == MMSYSERR_NOERROR)
@@ -246,7 +348,9 @@ private:
     HMIDIOUT mHandle = nullptr;
     juce::CriticalSection mLock;
     WinMmHeaderRing mRing;
+    const double mCloseBoundMs;
     bool mDriverBusy = false;
+    bool mClosing = false;
     std::array<MIDIHDR, WinMmHeaderRing::smNumHeaders> mHeaders;
     std::array<std::vector<char>, WinMmHeaderRing::smNumHeaders> mBuffers;
 
@@ -272,7 +376,9 @@ public:
         const bool idle = mPort->IsIdle();
         auto close = [port = std::move (mPort), open = mOpen, name = mName]
         {
-            port->Close();
+            if (! port->Close())
+                KeepForever (port);
+
             const juce::ScopedLock sl (open->lock);
             open->names.removeString (name);
         };
@@ -293,6 +399,22 @@ public:
     SendResult HasDrained() override { return mPort->HasDrained(); }
 
 private:
+    /** A port whose close gave up: the driver may still write to its headers, or be in a call of
+        its thread, at any time until the process ends. Given up, so that the device can be
+        opened again once it is back; its memory is kept, never freed. */
+    static void KeepForever (std::shared_ptr<OutputPort> port)
+    {
+        struct Kept
+        {
+            std::mutex lock;
+            std::vector<std::shared_ptr<OutputPort>> ports;
+        };
+
+        static auto* const kept = new Kept();
+        const std::lock_guard<std::mutex> lock (kept->lock);
+        kept->ports.push_back (std::move (port));
+    }
+
     const juce::String mName;
     std::shared_ptr<OutputPort> mPort;
     std::shared_ptr<MidiOutputCloser> mCloser;
@@ -341,11 +463,13 @@ public:
 
     bool Open (UINT id)
     {
-        if (midiInOpen (&mHandle, id, reinterpret_cast<DWORD_PTR> (&DriverCallback), reinterpret_cast<DWORD_PTR> (this), CALLBACK_FUNCTION) != MMSYSERR_NOERROR)
-        {
-            mHandle = nullptr;
+        const auto open = [this] (UINT idNow)
+        { return midiInOpen (&mHandle, idNow, reinterpret_cast<DWORD_PTR> (&DriverCallback), reinterpret_cast<DWORD_PTR> (this), CALLBACK_FUNCTION); };
+        const auto close = [this]
+        { midiInClose (mHandle); };
+
+        if (OpenPortNamed (true, mName, id, mHandle, open, close) != MMSYSERR_NOERROR)
             return false;
-        }
 
         for (size_t i = 0; i < mHeaders.size(); ++i)
         {
@@ -396,7 +520,13 @@ private:
             else if (message == MIM_LONGDATA && header != nullptr)
                 input.mJoiner.AddLongData (reinterpret_cast<const juce::uint8*> (header->lpData), (size_t) header->dwBytesRecorded, now, input.mMessages);
             else if (message == MIM_LONGERROR)
+            {
+                // The buffer holds the SysEx as far as it came: handed on so, not dropped.
+                if (header != nullptr)
+                    input.mJoiner.AddLongData (reinterpret_cast<const juce::uint8*> (header->lpData), (size_t) header->dwBytesRecorded, now, input.mMessages);
+
                 input.mJoiner.Interrupt (now, input.mMessages);
+            }
             else
                 return;
 
@@ -490,7 +620,7 @@ std::unique_ptr<MidiPlatform::Output> WinMmPlatform::OpenOutputDevice (int index
 
     auto port = std::make_shared<OutputPort> (name, mStallBoundMs);
 
-    if (port->Open ((UINT) index) != MMSYSERR_NOERROR)
+    if (port->Open ((UINT) index, name) != MMSYSERR_NOERROR)
         return nullptr;
 
     {

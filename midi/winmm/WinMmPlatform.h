@@ -16,7 +16,9 @@ inline namespace WinMmStandInBuild
     WinMM beneath the MIDI seam (Windows).
 
     Devices are WinMM's output and input ports present now, in its order, named by WinMmPortName
-    from the names Windows gives them. Every call asks WinMM afresh.
+    from the names Windows gives them. Every call asks WinMM afresh. Identifiers shift as devices
+    come and go, so an opened port is asked its name by its handle, and one of another name is
+    closed and the name looked up again.
 
     An output sends each message, whatever its length, as one prepared MIDIHDR of its own through
     midiOutLongMsg, so that every piece of a split SysEx reaches the driver unchanged and in
@@ -27,9 +29,14 @@ inline namespace WinMmStandInBuild
     are out is the driver's choice (Windows 11's layer returns once they are), so the calls are
     made on a thread of the output's own and the message thread never waits for a driver. An
     output has drained when the driver is done with every header. An output with every header back
-    closes at once; one the driver still holds a header of, or that has failed, resets, unprepares
-    and closes on the platform's close thread (MidiOutputCloser), and until that is done the port
-    is not opened again.
+    closes at once, with midiOutClose alone: a reset turns every note off, bytes that are not ours.
+    One that has failed, or that the driver still holds a header of, closes on the platform's close
+    thread (MidiOutputCloser), and until that is done the port is not opened again: a reset only
+    while the driver holds a header, made also while the output's thread is in a call the driver
+    keeps; each header unprepared once the driver has given it back, then the port closed, both
+    tried again while WinMM answers that buffers are still out, all within the stall bound. A port
+    not back by then is given up: its memory is kept for the driver for good, and its name may be
+    opened again.
 
     An input takes WinMM's callback: short messages and long buffers, joined by WinMmInputJoiner,
     handed on by a MidiDeliveryQueue; a thread of the input's own gives the buffers back to WinMM

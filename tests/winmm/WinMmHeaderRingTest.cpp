@@ -181,3 +181,38 @@ TEST (WinMmHeaderRingTest, TheDriverGetsTheQueuedHeadersInTheOrderThePiecesCame)
     EXPECT_EQ (ring.GetNextToHand(), -1);
     EXPECT_EQ (ring.GetDone(), std::vector<int> { 0 });
 }
+
+TEST (WinMmHeaderRingTest, AHeaderIsTheDriversFromItsTakingUntilItIsDone)
+{
+    WinMmHeaderRing ring (3, 100.0);
+
+    // In the call and taken by the driver; one done within its call, before it returned; one
+    // refused.
+    ring.MarkInCall (ring.Take (0));
+    EXPECT_TRUE (ring.IsCallWithDriver());
+    EXPECT_EQ (ring.GetNumWithDriver(), 1);
+    ring.MarkInCall (-1);
+    ring.MarkHanded (0);
+    EXPECT_FALSE (ring.IsCallWithDriver());
+    EXPECT_EQ (ring.GetNumWithDriver(), 1);
+
+    ring.MarkInCall (ring.Take (1));
+    ring.MarkDone (1);
+    EXPECT_FALSE (ring.IsCallWithDriver());
+    EXPECT_EQ (ring.GetNumWithDriver(), 1);
+    ring.MarkInCall (-1);
+    ring.MarkHanded (1);
+
+    ring.MarkInCall (ring.Take (2));
+    ring.MarkInCall (-1);
+    ring.MarkFailed (2);
+    EXPECT_EQ (ring.GetNumWithDriver(), 1);
+
+    // Stalled, the header stays the driver's until a reset gives it back; the output stays failed.
+    ring.CheckStalls (200);
+    EXPECT_EQ (ring.GetNumWithDriver(), 1);
+    ring.MarkDone (0);
+    EXPECT_EQ (ring.GetNumWithDriver(), 0);
+    EXPECT_EQ (Describe (ring), "SDX");
+    EXPECT_STREQ (ToText (ring.GetDrained()), "Failed");
+}

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <mutex>
+#include <string>
 #include <vector>
 
 // The platform over the WinMM stand-in; the output cases in each mode of the driver: synchronous
@@ -46,7 +47,7 @@ juce::MidiMessage ToMessage (const Bytes& bytes)
 
 const char* ToText (Mode mode)
 {
-    return mode == Mode::Synchronous ? "synchronous" : (mode == Mode::Queued ? "queued" : (mode == Mode::Busy ? "busy" : "stalled"));
+    return mode == Mode::Synchronous ? "synchronous" : (mode == Mode::Queued ? "queued" : (mode == Mode::Busy ? "busy" : (mode == Mode::Stalled ? "stalled" : "blocking")));
 }
 
 const Mode sendingModes[] = { Mode::Synchronous, Mode::Queued, Mode::Busy };
@@ -180,6 +181,48 @@ TEST_F (WinMmPlatformTest, ListsPortsByTheNamingRuleAndNoticesPlugAndUnplug)
     EXPECT_TRUE (WaitClosed (platform));
 }
 
+TEST_F (WinMmPlatformTest, APortOpenedAfterTheIdentifiersShiftedIsThePortAskedFor)
+{
+    // Two devices listed before ours, each gone between the platform's look at a name and its
+    // open: the identifier it looked at then names the next port of ours.
+    const auto first = Driver().AddDevice ({ "MIDIOUT2 (USB Keyboard)" }, { "USB Keyboard" }, {});
+    const auto second = Driver().AddDevice ({ "Other Synth" }, { "Other Synth" }, {});
+    const auto device = AddQorvan();
+    WinMmPlatform platform;
+
+    Driver().ChangeBeforeNextOpen ([first]
+                                   { Driver().RemoveDevice (first); });
+    auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio"));
+    ASSERT_NE (output, nullptr);
+    EXPECT_EQ (output->GetName(), "Qorvan mkII Audio");
+
+    const auto piece = MakeSysex (512);
+    EXPECT_EQ (output->SendMessageNow (ToMessage (piece)), Result::Sent);
+    EXPECT_EQ (WaitDrained (*output), Result::Sent);
+    EXPECT_TRUE (mReceived.Get (1) == piece);
+    EXPECT_TRUE (mReceived.Get (2).empty());
+    EXPECT_EQ (Driver().GetNumOpenHandles(), 1);
+
+    Driver().ChangeBeforeNextOpen ([second]
+                                   { Driver().RemoveDevice (second); });
+    InputCollector collector;
+    auto input = platform.OpenInputDevice (IndexOf (platform.GetInputDeviceNames(), "Qorvan mkII Control"), &collector);
+    ASSERT_NE (input, nullptr);
+    EXPECT_EQ (input->GetName(), "Qorvan mkII Control");
+    input->Start();
+
+    // From the port the identifier named after the shift, then from the one asked for.
+    const auto audioReply = MakeSysex (35, 1);
+    const auto controlReply = MakeSysex (35, 2);
+    Driver().SendFromDevice (device, 1, audioReply);
+    Driver().SendFromDevice (device, 0, controlReply);
+    EXPECT_EQ (collector.WaitFor (1), std::vector<Bytes> { controlReply });
+    Driver().WaitUntilIdle();
+    EXPECT_EQ (collector.Get(), std::vector<Bytes> { controlReply });
+    EXPECT_EQ (Driver().GetNumOpenHandles(), 2);
+    input->Stop();
+}
+
 TEST_F (WinMmPlatformTest, EveryPieceGoesUnchangedInABufferOfItsOwnInEachMode)
 {
     AddQorvan();
@@ -241,8 +284,11 @@ TEST_F (WinMmPlatformTest, EveryPieceGoesUnchangedInABufferOfItsOwnInEachMode)
             EXPECT_GT (Driver().GetNumBusyAnswers(), 0);
         }
 
+        // Every buffer done: closed without a reset, which would send the device notes off.
         output.reset();
         EXPECT_TRUE (WaitClosed (platform));
+        EXPECT_EQ (Driver().GetHanded ("MIDIOUT3 (Qorvan mkII)").resets, 0);
+        EXPECT_EQ (Driver().GetNumOpenHandles(), 0);
         Driver().ClearHanded();
         mReceived.Clear();
     }
@@ -354,7 +400,116 @@ TEST_F (WinMmPlatformTest, AStalledDriverFailsOnceAHeaderOutstaysTheBoundAndClos
     output.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 50.0);
     EXPECT_TRUE (WaitClosed (platform));
+    EXPECT_EQ (Driver().GetHanded ("MIDIOUT3 (Qorvan mkII)").resets, 1);
     EXPECT_EQ (Driver().GetNumOpenHandles(), 0);
+}
+
+TEST_F (WinMmPlatformTest, AnOutputClosedWithBuffersOutIsResetOnceAndClosedWhenTheDriverHasGivenThemBack)
+{
+    // A driver that keeps its buffers, or also the call (Windows 11's layer with a device that
+    // takes nothing), and gives them back as the reset returns or some time after it, while
+    // midiOutUnprepareHeader and midiOutClose answer that buffers are still out.
+    struct Case
+    {
+        Mode mode;
+        int returnDelayMs;
+    };
+
+    const Case cases[] = { { Mode::Stalled, 0 }, { Mode::Stalled, 300 }, { Mode::Blocking, 0 }, { Mode::Blocking, 300 } };
+    const auto piece = MakeSysex (512);
+    AddQorvan();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (ToText (c.mode)) + ", given back after " + std::to_string (c.returnDelayMs) + " ms");
+        Driver().SetMode (c.mode);
+        Driver().SetResetReturnDelayMs (c.returnDelayMs);
+        WinMmPlatform platform;
+        auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio"));
+        ASSERT_NE (output, nullptr);
+
+        // Every header with a stalled driver; one in the call a blocking driver keeps, one waiting.
+        const size_t handed = c.mode == Mode::Stalled ? (size_t) WinMmHeaderRing::smNumHeaders : 1;
+
+        for (size_t i = 0; i < (c.mode == Mode::Stalled ? handed : 2); ++i)
+            EXPECT_EQ (output->SendMessageNow (ToMessage (piece)), Result::Sent);
+
+        for (int waited = 0; Driver().GetHanded ("MIDIOUT2 (Qorvan mkII)").calls.size() < handed && waited < 5000; ++waited)
+            juce::Thread::sleep (1);
+
+        juce::Thread::sleep (20);
+        EXPECT_EQ (Driver().GetHanded ("MIDIOUT2 (Qorvan mkII)").calls.size(), handed);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        output.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 50.0);
+
+        if (c.returnDelayMs > 0)
+        {
+            juce::Thread::sleep (c.returnDelayMs / 2);
+            EXPECT_TRUE (platform.IsClosingOutputs());
+            EXPECT_EQ (Driver().GetNumOpenHandles(), 1);
+        }
+
+        EXPECT_TRUE (WaitClosed (platform));
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, (double) c.returnDelayMs);
+        EXPECT_EQ (Driver().GetHanded ("MIDIOUT2 (Qorvan mkII)").resets, 1);
+        EXPECT_EQ (Driver().GetNumOpenHandles(), 0);
+        EXPECT_TRUE (mReceived.Get (1).empty());
+
+        // The port opens again at once and takes pieces.
+        Driver().SetMode (Mode::Synchronous);
+        auto again = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio"));
+        ASSERT_NE (again, nullptr);
+        EXPECT_EQ (again->SendMessageNow (ToMessage (piece)), Result::Sent);
+        EXPECT_EQ (WaitDrained (*again), Result::Sent);
+        EXPECT_TRUE (mReceived.Get (1) == piece);
+        again.reset();
+        EXPECT_TRUE (WaitClosed (platform));
+        Driver().ClearHanded();
+        mReceived.Clear();
+    }
+}
+
+TEST_F (WinMmPlatformTest, APortTheDriverNeverGivesBackIsGivenUpAtTheBoundAndOpensAgainOnceTheDeviceIsBack)
+{
+    const auto device = AddQorvan();
+    Driver().SetMode (Mode::Blocking);
+    Driver().SetResetReturnDelayMs (-1);
+    WinMmPlatform platform (300.0);
+    auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Graphics"));
+    ASSERT_NE (output, nullptr);
+
+    const auto piece = MakeSysex (512);
+    EXPECT_EQ (output->SendMessageNow (ToMessage (piece)), Result::Sent);
+
+    for (int waited = 0; Driver().GetHanded ("MIDIOUT3 (Qorvan mkII)").calls.empty() && waited < 5000; ++waited)
+        juce::Thread::sleep (1);
+
+    // The reset brings nothing back and the call stays in the driver: given up at the bound, the
+    // handle left to the driver, the port's memory kept for it.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    output.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 50.0);
+    EXPECT_TRUE (WaitClosed (platform));
+    const auto closedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_GE (closedMs, 300.0);
+    EXPECT_LT (closedMs, 2000.0);
+    EXPECT_EQ (Driver().GetHanded ("MIDIOUT3 (Qorvan mkII)").resets, 1);
+    EXPECT_EQ (Driver().GetNumOpenHandles(), 1);
+
+    // Unplugged, the driver gives the buffer back to the port kept for it and ends the call; plugged
+    // in again, the device opens at once.
+    Driver().RemoveDevice (device);
+    mDevices.clear();
+    Driver().WaitUntilIdle();
+    Driver().SetMode (Mode::Synchronous);
+    AddQorvan();
+    auto again = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Graphics"));
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->SendMessageNow (ToMessage (piece)), Result::Sent);
+    EXPECT_EQ (WaitDrained (*again), Result::Sent);
+    EXPECT_TRUE (mReceived.Get (2) == piece);
 }
 
 TEST_F (WinMmPlatformTest, BusyIsNotYetAndAnyOtherErrorFails)
@@ -424,17 +579,24 @@ TEST_F (WinMmPlatformTest, InputJoinsWhatComesInBuffersAndShortMessages)
 {
     const auto device = AddQorvan();
 
-    // A SysEx of several buffers with a clock inside it, a note, a SysEx cut short by a status
-    // byte, and a reply.
+    // A SysEx of several buffers with a clock inside it, a note, SysEx cut short by a status
+    // byte (in one buffer, and in the second of two: the driver hands the last back as an error,
+    // with its bytes), and a reply.
     const auto big = MakeSysex (5000);
     auto withClock = big;
     withClock.insert (withClock.begin() + 2500, 0xf8);
     const Bytes note { 0x90, 0x40, 0x7f };
-    auto cut = MakeSysex (100);
-    cut.back() = 0x05;
-    cut.push_back (0xb0);
-    cut.push_back (0x07);
-    cut.push_back (0x10);
+
+    const auto cutShort = [] (size_t size)
+    {
+        auto cut = MakeSysex (size);
+        cut.back() = 0x05;
+        cut.insert (cut.end(), { 0xb0, 0x07, 0x10 });
+        return cut;
+    };
+
+    const auto cut = cutShort (100);
+    const auto longCut = cutShort ((size_t) WinMmPlatform::smInputBufferBytes + 500);
     const auto reply = MakeSysex (35);
 
     WinMmPlatform platform;
@@ -443,10 +605,11 @@ TEST_F (WinMmPlatformTest, InputJoinsWhatComesInBuffersAndShortMessages)
     ASSERT_NE (input, nullptr);
     input->Start();
 
-    for (const auto& message : { withClock, note, cut, reply })
+    for (const auto& message : { withClock, note, cut, longCut, reply })
         Driver().SendFromDevice (device, 0, message);
 
-    const std::vector<Bytes> expected { { 0xf8 }, big, note, Bytes (cut.begin(), cut.end() - 3), { 0xb0, 0x07, 0x10 }, reply };
+    const Bytes control { 0xb0, 0x07, 0x10 };
+    const std::vector<Bytes> expected { { 0xf8 }, big, note, Bytes (cut.begin(), cut.end() - 3), control, Bytes (longCut.begin(), longCut.end() - 3), control, reply };
     EXPECT_EQ (collector.WaitFor (expected.size()), expected);
     input->Stop();
 }

@@ -270,6 +270,12 @@ void StandInWinMmDriver::SetBusySpell (int everyBuffers, int forMs)
     mBusyForMs = forMs;
 }
 
+void StandInWinMmDriver::SetResetReturnDelayMs (int delayMs)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mResetReturnDelayMs = delayMs;
+}
+
 void StandInWinMmDriver::FailCalls (int count, MMRESULT status)
 {
     const std::lock_guard<std::mutex> lock (mLock);
@@ -291,6 +297,25 @@ void StandInWinMmDriver::SetInputDelayMs (int delayMs)
     mInputThread.SetDelayMs (delayMs);
 }
 
+void StandInWinMmDriver::ChangeBeforeNextOpen (std::function<void()> change)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mChangeBeforeOpen = std::move (change);
+}
+
+void StandInWinMmDriver::RunChangeBeforeOpen()
+{
+    std::function<void()> change;
+
+    {
+        const std::lock_guard<std::mutex> lock (mLock);
+        std::swap (change, mChangeBeforeOpen);
+    }
+
+    if (change)
+        change();
+}
+
 void StandInWinMmDriver::ResetFaults()
 {
     mInputThread.SetDelayMs (0);
@@ -304,12 +329,31 @@ void StandInWinMmDriver::ResetFaults()
     mBusyAnswers = 0;
     mFailingCalls = 0;
     mHanded.clear();
+    mChangeBeforeOpen = {};
+    mResetReturnDelayMs = 0;
+
+    for (auto it = mPorts.begin(); it != mPorts.end();)
+    {
+        if (it->second.present)
+        {
+            ++it;
+            continue;
+        }
+
+        if (it->second.input)
+            delete static_cast<HMIDIIN> (it->second.handle);
+        else
+            delete static_cast<HMIDIOUT> (it->second.handle);
+
+        it = mPorts.erase (it);
+    }
 }
 
 void StandInWinMmDriver::WaitUntilIdle()
 {
     mOutputThread.WaitUntilIdle();
     mInputThread.WaitUntilIdle();
+    mReturnThread.WaitUntilIdle();
 }
 
 StandInWinMmDriver::Handed StandInWinMmDriver::GetHanded (const std::string& outputName) const
@@ -452,6 +496,7 @@ MMRESULT StandInWinMmDriver::OpenOutput (HMIDIOUT* handle, UINT id, DWORD_PTR ca
     if (handle == nullptr)
         return MMSYSERR_INVALPARAM;
 
+    RunChangeBeforeOpen();
     const std::lock_guard<std::mutex> lock (mLock);
     int taken = 0;
 
@@ -472,7 +517,7 @@ MMRESULT StandInWinMmDriver::CloseOutput (HMIDIOUT handle)
     if (port == nullptr)
         return MMSYSERR_INVALHANDLE;
 
-    if (! port->stalled.empty() || ! port->buffers.empty())
+    if (! port->out.empty())
         return MIDIERR_STILLPLAYING;
 
     delete static_cast<HMIDIOUT> (port->handle);
@@ -561,14 +606,23 @@ MMRESULT StandInWinMmDriver::LongMessage (HMIDIOUT handle, MIDIHDR* header, UINT
         handed.calls.push_back (header->dwBufferLength);
 
         header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
+        port->out.push_back (header);
         mode = mMode;
         delayMs = mCallDelayMs;
 
-        if (mode == Mode::Stalled)
-        {
+        if (mode == Mode::Stalled || mode == Mode::Blocking)
             port->stalled.push_back (header);
+
+        if (mode == Mode::Stalled)
             return MMSYSERR_NOERROR;
-        }
+    }
+
+    if (mode == Mode::Blocking)
+    {
+        std::unique_lock<std::mutex> lock (mLock);
+        mGivenBack.wait (lock, [header]
+                         { return (header->dwFlags & MHDR_INQUEUE) == 0; });
+        return MMSYSERR_NOERROR;
     }
 
     if (mode == Mode::Synchronous)
@@ -613,8 +667,15 @@ void StandInWinMmDriver::Complete (int id, MIDIHDR* header, bool deliver)
     {
         const std::lock_guard<std::mutex> lock (mLock);
         header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
+
+        if (const auto found = mPorts.find (id); found != mPorts.end())
+        {
+            auto& out = found->second.out;
+            out.erase (std::remove (out.begin(), out.end(), header), out.end());
+        }
     }
 
+    mGivenBack.notify_all();
     CallOutput (snapshot, MOM_DONE, reinterpret_cast<DWORD_PTR> (header));
 }
 
@@ -628,6 +689,7 @@ MMRESULT StandInWinMmDriver::ResetOutput (HMIDIOUT handle)
 {
     std::vector<MIDIHDR*> returned;
     int id = 0;
+    int returnDelayMs = 0;
 
     {
         const std::lock_guard<std::mutex> lock (mLock);
@@ -636,18 +698,60 @@ MMRESULT StandInWinMmDriver::ResetOutput (HMIDIOUT handle)
         if (port == nullptr)
             return MMSYSERR_INVALHANDLE;
 
-        returned = std::move (port->stalled);
-        port->stalled.clear();
+        ++mHanded[port->name].resets;
         id = handle->port;
+        returnDelayMs = mResetReturnDelayMs;
+
+        // Given back late, or never: held until then, as the device's going finds them.
+        if (returnDelayMs == 0)
+        {
+            returned = std::move (port->stalled);
+            port->stalled.clear();
+        }
+        else
+        {
+            returned = port->stalled;
+        }
     }
 
     // What the driver's thread still has is done first; then what never was.
     mOutputThread.WaitUntilIdle();
 
-    for (auto* header : returned)
-        Complete (id, header, false);
+    if (returnDelayMs == 0)
+    {
+        for (auto* header : returned)
+            Complete (id, header, false);
+    }
+    else if (returnDelayMs > 0)
+    {
+        mReturnThread.Push ([this, id, returned, returnDelayMs]
+                            {
+                                std::this_thread::sleep_for (std::chrono::milliseconds (returnDelayMs));
+
+                                for (auto* header : returned)
+                                    if (TakeStalled (id, header))
+                                        Complete (id, header, false); });
+    }
 
     return MMSYSERR_NOERROR;
+}
+
+bool StandInWinMmDriver::TakeStalled (int id, MIDIHDR* header)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    const auto found = mPorts.find (id);
+
+    if (found == mPorts.end())
+        return false;
+
+    auto& stalled = found->second.stalled;
+    const auto it = std::find (stalled.begin(), stalled.end(), header);
+
+    if (it == stalled.end())
+        return false;
+
+    stalled.erase (it);
+    return true;
 }
 
 //==============================================================================
@@ -656,6 +760,7 @@ MMRESULT StandInWinMmDriver::OpenInput (HMIDIIN* handle, UINT id, DWORD_PTR call
     if (handle == nullptr)
         return MMSYSERR_INVALPARAM;
 
+    RunChangeBeforeOpen();
     const std::lock_guard<std::mutex> lock (mLock);
     int taken = 0;
 
@@ -812,7 +917,7 @@ void StandInWinMmDriver::DeliverToInput (int id, std::vector<BYTE> bytes)
                                    DWORD_PTR callback = 0, instance = 0;
                                    HMIDIIN handle = nullptr;
                                    MIDIHDR* filled = nullptr;
-                                   bool lost = false;
+                                   bool lost = false, cutShort = false;
 
                                    {
                                        const std::lock_guard<std::mutex> lock (mLock);
@@ -853,6 +958,7 @@ void StandInWinMmDriver::DeliverToInput (int id, std::vector<BYTE> bytes)
                                                port.buffers.pop_front();
                                                header->dwFlags = (header->dwFlags & ~MHDR_INQUEUE) | MHDR_DONE;
                                                filled = header;
+                                               cutShort = cutHere && ! ended;
                                            }
                                        }
                                    }
@@ -860,10 +966,12 @@ void StandInWinMmDriver::DeliverToInput (int id, std::vector<BYTE> bytes)
                                    if (callback == 0)
                                        continue;
 
+                                   // A SysEx a status byte cut short comes back as an error, its bytes in
+                                   // the buffer as far as they came.
                                    if (lost)
                                        reinterpret_cast<InputProc> (callback) (handle, MIM_LONGERROR, instance, 0, 0);
                                    else if (filled != nullptr)
-                                       reinterpret_cast<InputProc> (callback) (handle, MIM_LONGDATA, instance, reinterpret_cast<DWORD_PTR> (filled), 0);
+                                       reinterpret_cast<InputProc> (callback) (handle, cutShort ? MIM_LONGERROR : MIM_LONGDATA, instance, reinterpret_cast<DWORD_PTR> (filled), 0);
                                }
                            } });
 }

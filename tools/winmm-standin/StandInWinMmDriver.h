@@ -37,14 +37,19 @@ struct HMIDIIN__
     - Queued: the call returns at once, the buffer is taken and done on the driver's thread, one
       after the other, each after the call delay (older drivers);
     - Busy: as Queued, but after every few buffers the driver answers MIDIERR_NOTREADY for a while;
-    - Stalled: buffers are taken and never done, until a reset gives them back.
+    - Stalled: buffers are taken and never done, until a reset gives them back;
+    - Blocking: as Stalled, and midiOutLongMsg keeps the call until the buffer is given back
+      (Windows 11's layer with a device that takes nothing).
+    A reset gives back what the driver holds before it returns, or later (SetResetReturnDelayMs);
+    while a buffer is out, midiOutClose and midiOutUnprepareHeader answer MIDIERR_STILLPLAYING.
     A device taken away (RemoveDevice: unplugged) leaves the lists; calls with its handles answer
     MMSYSERR_NODRIVER, and the buffers it had not taken are given back done, as a driver that
     drops them does: what it was given no one can see on WinMM's side.
 
     Inputs get what a device sends on the input thread: short messages (MIM_DATA, running status
     expanded) and SysEx bytes in the buffers added (MIM_LONGDATA, cut wherever a buffer is full);
-    with no buffer there, the bytes are lost and MIM_LONGERROR tells so. A reset hands back every
+    a SysEx that a status byte cuts short comes back in MIM_LONGERROR, its buffer holding it as far
+    as it came; with no buffer there, the bytes are lost and MIM_LONGERROR without a buffer tells so. A reset hands back every
     buffer still added, with what it holds, before it returns.
 
     Everything a client handed to midiOutLongMsg and the driver took is kept per port name, as
@@ -60,7 +65,8 @@ public:
         Synchronous,
         Queued,
         Busy,
-        Stalled
+        Stalled,
+        Blocking
     };
 
     /** What a device's output port was given: port, bytes. Called on the caller's thread in
@@ -88,6 +94,10 @@ public:
     /** Busy mode: after every so many buffers taken, MIDIERR_NOTREADY for so long. */
     void SetBusySpell (int everyBuffers, int forMs);
 
+    /** A reset returns at once and gives back what it stopped that much later, on a thread of the
+        driver's; below 0 never (only the device's going does). */
+    void SetResetReturnDelayMs (int delayMs);
+
     /** The next count calls of midiOutLongMsg answer status and take nothing. */
     void FailCalls (int count, MMRESULT status);
 
@@ -97,7 +107,12 @@ public:
     /** Each delivery on the input thread waits that long first. */
     void SetInputDelayMs (int delayMs);
 
-    /** Back to the synchronous mode with no delay and no faults; records cleared. */
+    /** The next midiOutOpen or midiInOpen first runs change (a device coming or going, say), so
+        that an identifier listed before names another port by the time it is opened. */
+    void ChangeBeforeNextOpen (std::function<void()> change);
+
+    /** Back to the synchronous mode with no delay and no faults; records cleared; the ports of
+        devices gone forgotten, also those whose handles a client gave up without closing. */
     void ResetFaults();
 
     /** Returns once the driver's threads have done what was queued before (unless called on one);
@@ -112,6 +127,9 @@ public:
 
         /** The bytes of each call, in order. */
         std::vector<size_t> calls;
+
+        /** midiOutReset calls: each turns every note off, bytes of the driver's own. */
+        int resets = 0;
     };
 
     Handed GetHanded (const std::string& outputName) const;
@@ -159,6 +177,9 @@ private:
         bool started = false;
         std::deque<MIDIHDR*> buffers;
         std::vector<MIDIHDR*> stalled;
+
+        /** Output buffers taken and not yet done. */
+        std::vector<MIDIHDR*> out;
     };
 
     struct Device
@@ -203,6 +224,9 @@ private:
     void Complete (int port, MIDIHDR* header, bool deliver);
     void CallOutput (const Port& port, UINT message, DWORD_PTR param);
     void DeliverToInput (int port, std::vector<BYTE> bytes);
+    void RunChangeBeforeOpen();
+    /** Whether the header is still among the port's stalled ones; takes it out if so. */
+    bool TakeStalled (int port, MIDIHDR* header);
 
     mutable std::mutex mLock;
     std::map<int, Port> mPorts;
@@ -220,6 +244,10 @@ private:
     int mFailingCalls = 0;
     MMRESULT mFailStatus = MMSYSERR_NOERROR;
     std::map<std::string, Handed> mHanded;
+    std::function<void()> mChangeBeforeOpen;
 
-    Worker mOutputThread, mInputThread;
+    int mResetReturnDelayMs = 0;
+    std::condition_variable mGivenBack;
+
+    Worker mOutputThread, mInputThread, mReturnThread;
 };
