@@ -408,22 +408,27 @@ TEST_F (WinMmPlatformTest, AnOutputClosedWithBuffersOutIsResetOnceAndClosedWhenT
 {
     // A driver that keeps its buffers, or also the call (Windows 11's layer with a device that
     // takes nothing), and gives them back as the reset returns or some time after it, while
-    // midiOutUnprepareHeader and midiOutClose answer that buffers are still out.
+    // midiOutUnprepareHeader and midiOutClose answer that buffers are still out; or whose close
+    // answers so a while after the last one is back.
     struct Case
     {
         Mode mode;
         int returnDelayMs;
+        int closeLingerMs;
     };
 
-    const Case cases[] = { { Mode::Stalled, 0 }, { Mode::Stalled, 300 }, { Mode::Blocking, 0 }, { Mode::Blocking, 300 } };
+    const Case cases[] = { { Mode::Stalled, 0, 0 }, { Mode::Stalled, 300, 0 }, { Mode::Blocking, 0, 0 }, { Mode::Blocking, 300, 0 }, { Mode::Stalled, 0, 300 } };
     const auto piece = MakeSysex (512);
     AddQorvan();
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (std::string (ToText (c.mode)) + ", given back after " + std::to_string (c.returnDelayMs) + " ms");
+        SCOPED_TRACE (std::string (ToText (c.mode)) + ", given back after " + std::to_string (c.returnDelayMs) + " ms, let go after "
+                      + std::to_string (c.closeLingerMs) + " ms more");
         Driver().SetMode (c.mode);
         Driver().SetResetReturnDelayMs (c.returnDelayMs);
+        Driver().SetCloseLingerMs (c.closeLingerMs);
+        const auto lateMs = c.returnDelayMs + c.closeLingerMs;
         WinMmPlatform platform;
         auto output = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio"));
         ASSERT_NE (output, nullptr);
@@ -444,21 +449,22 @@ TEST_F (WinMmPlatformTest, AnOutputClosedWithBuffersOutIsResetOnceAndClosedWhenT
         output.reset();
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 50.0);
 
-        if (c.returnDelayMs > 0)
+        if (lateMs > 0)
         {
-            juce::Thread::sleep (c.returnDelayMs / 2);
+            juce::Thread::sleep (lateMs / 2);
             EXPECT_TRUE (platform.IsClosingOutputs());
             EXPECT_EQ (Driver().GetNumOpenHandles(), 1);
         }
 
         EXPECT_TRUE (WaitClosed (platform));
-        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, (double) c.returnDelayMs);
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, (double) lateMs);
         EXPECT_EQ (Driver().GetHanded ("MIDIOUT2 (Qorvan mkII)").resets, 1);
         EXPECT_EQ (Driver().GetNumOpenHandles(), 0);
         EXPECT_TRUE (mReceived.Get (1).empty());
 
         // The port opens again at once and takes pieces.
         Driver().SetMode (Mode::Synchronous);
+        Driver().SetCloseLingerMs (0);
         auto again = platform.OpenOutputDevice (IndexOf (platform.GetOutputDeviceNames(), "Qorvan mkII Audio"));
         ASSERT_NE (again, nullptr);
         EXPECT_EQ (again->SendMessageNow (ToMessage (piece)), Result::Sent);

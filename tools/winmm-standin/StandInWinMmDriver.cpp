@@ -276,6 +276,12 @@ void StandInWinMmDriver::SetResetReturnDelayMs (int delayMs)
     mResetReturnDelayMs = delayMs;
 }
 
+void StandInWinMmDriver::SetCloseLingerMs (int lingerMs)
+{
+    const std::lock_guard<std::mutex> lock (mLock);
+    mCloseLingerMs = lingerMs;
+}
+
 void StandInWinMmDriver::FailCalls (int count, MMRESULT status)
 {
     const std::lock_guard<std::mutex> lock (mLock);
@@ -331,6 +337,7 @@ void StandInWinMmDriver::ResetFaults()
     mHanded.clear();
     mChangeBeforeOpen = {};
     mResetReturnDelayMs = 0;
+    mCloseLingerMs = 0;
 
     for (auto it = mPorts.begin(); it != mPorts.end();)
     {
@@ -517,7 +524,7 @@ MMRESULT StandInWinMmDriver::CloseOutput (HMIDIOUT handle)
     if (port == nullptr)
         return MMSYSERR_INVALHANDLE;
 
-    if (! port->out.empty())
+    if (! port->out.empty() || NowMs() < port->lingerUntilMs)
         return MIDIERR_STILLPLAYING;
 
     delete static_cast<HMIDIOUT> (port->handle);
@@ -672,6 +679,7 @@ void StandInWinMmDriver::Complete (int id, MIDIHDR* header, bool deliver)
         {
             auto& out = found->second.out;
             out.erase (std::remove (out.begin(), out.end(), header), out.end());
+            found->second.lingerUntilMs = NowMs() + mCloseLingerMs;
         }
     }
 

@@ -49,8 +49,8 @@ struct HMIDIIN__
     Inputs get what a device sends on the input thread: short messages (MIM_DATA, running status
     expanded) and SysEx bytes in the buffers added (MIM_LONGDATA, cut wherever a buffer is full);
     a SysEx that a status byte cuts short comes back in MIM_LONGERROR, its buffer holding it as far
-    as it came; with no buffer there, the bytes are lost and MIM_LONGERROR without a buffer tells so. A reset hands back every
-    buffer still added, with what it holds, before it returns.
+    as it came; with no buffer there, the bytes are lost and MIM_LONGERROR without a buffer tells
+    so. A reset hands back every buffer still added, with what it holds, before it returns.
 
     Everything a client handed to midiOutLongMsg and the driver took is kept per port name, as
     handed, for the tests and the capture.
@@ -97,6 +97,10 @@ public:
     /** A reset returns at once and gives back what it stopped that much later, on a thread of the
         driver's; below 0 never (only the device's going does). */
     void SetResetReturnDelayMs (int delayMs);
+
+    /** A buffer is let go that long after it is done: midiOutClose answers MIDIERR_STILLPLAYING
+        meanwhile, as a driver whose queue counts a buffer a while after MOM_DONE. */
+    void SetCloseLingerMs (int lingerMs);
 
     /** The next count calls of midiOutLongMsg answer status and take nothing. */
     void FailCalls (int count, MMRESULT status);
@@ -178,8 +182,9 @@ private:
         std::deque<MIDIHDR*> buffers;
         std::vector<MIDIHDR*> stalled;
 
-        /** Output buffers taken and not yet done. */
+        /** Output buffers taken and not yet done, and until when the last done one lingers. */
         std::vector<MIDIHDR*> out;
+        double lingerUntilMs = 0.0;
     };
 
     struct Device
@@ -247,6 +252,7 @@ private:
     std::function<void()> mChangeBeforeOpen;
 
     int mResetReturnDelayMs = 0;
+    int mCloseLingerMs = 0;
     std::condition_variable mGivenBack;
 
     Worker mOutputThread, mInputThread, mReturnThread;
