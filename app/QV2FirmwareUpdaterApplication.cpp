@@ -44,8 +44,11 @@ void QV2FirmwareUpdaterApplication::initialise (const juce::String&)
     juce::LookAndFeel::getDefaultLookAndFeel().setUsingNativeAlertWindows (true);
     AddAllFirmware();
 
+    if (mKeepAwakeLock == nullptr)
+        mKeepAwakeLock = KeepAwakeLock::CreateDefault (getApplicationName());
+
     // The controller looks for the device at once and polls every 100 ms from here on.
-    mController = std::make_unique<Controller> (mMidiManager, mFirmwareUpdates, mCarriesDeviceFirmware);
+    mController = std::make_unique<Controller> (mMidiManager, mFirmwareUpdates, mCarriesDeviceFirmware, std::move (mKeepAwakeLock));
     mMainWindowComponent = std::make_unique<MainWindowComponent> (mController.get());
 
     // Reports the versions the updater carries to the component straight away.
@@ -103,6 +106,11 @@ void QV2FirmwareUpdaterApplication::systemRequestedQuit()
 
     if (confirmed)
         quit();
+}
+
+void QV2FirmwareUpdaterApplication::SetKeepAwakeLock (std::unique_ptr<KeepAwakeLock> keepAwakeLock)
+{
+    mKeepAwakeLock = std::move (keepAwakeLock);
 }
 
 void QV2FirmwareUpdaterApplication::AddAllFirmware()

@@ -33,6 +33,10 @@ public:
 
     void AddAllFirmware();
 
+    /** Before initialise: the lock the controller holds during an update, in place of this
+        system's own (the tests hand in one that records). */
+    void SetKeepAwakeLock (std::unique_ptr<KeepAwakeLock> keepAwakeLock);
+
     /** The application's name, and for a build of stand-ins the words that say so. */
     juce::String GetWindowTitle();
 
@@ -46,6 +50,7 @@ protected:
     const bool mCarriesDeviceFirmware;
     juce::OwnedArray<FirmwareUpdate> mFirmwareUpdates;
     MidiManager mMidiManager;
+    std::unique_ptr<KeepAwakeLock> mKeepAwakeLock;
     std::unique_ptr<MainWindowComponent> mMainWindowComponent;
     std::unique_ptr<Controller> mController;
     std::unique_ptr<MainWindow> mMainWindow;

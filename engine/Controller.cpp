@@ -6,10 +6,14 @@ const unsigned char Controller::smManufacturerIdByte2 = 0x6a;
 const unsigned char Controller::smManufacturerIdByte3 = 0x51;
 const unsigned char Controller::smFamilyByte = 0x32;
 
-Controller::Controller (MidiManager& midiManager, juce::OwnedArray<FirmwareUpdate>& firmwareUpdates, bool carriesDeviceFirmware)
+Controller::Controller (MidiManager& midiManager,
+                        juce::OwnedArray<FirmwareUpdate>& firmwareUpdates,
+                        bool carriesDeviceFirmware,
+                        std::unique_ptr<KeepAwakeLock> keepAwakeLock)
     : mFirmwareUpdates (firmwareUpdates),
       mMidiManager (midiManager),
-      mCarriesDeviceFirmware (carriesDeviceFirmware)
+      mCarriesDeviceFirmware (carriesDeviceFirmware),
+      mKeepAwakeLock (keepAwakeLock != nullptr ? std::move (keepAwakeLock) : KeepAwakeLock::CreateInert())
 {
     if (AreAllDevicesOnline())
         RetrieveAllFirmwareVersions();
@@ -21,6 +25,9 @@ Controller::Controller (MidiManager& midiManager, juce::OwnedArray<FirmwareUpdat
 Controller::~Controller()
 {
     stopTimer();
+
+    // Destroyed during an update (the program quit while it ran): the computer may sleep again.
+    mKeepAwakeLock->Release();
 
     // Returns once no delivery can reach us any more, also one waiting for the message thread.
     mMidiManager.RemoveListener (this);
@@ -185,6 +192,7 @@ void Controller::ResetUpdateStatus()
 {
     const bool hadSenders = ! mFirmwareSenders.isEmpty();
     mFirmwareSenders.clear();
+    mKeepAwakeLock->Release();
 
     // The outputs the senders opened may be dead: a device unplugged during the update and
     // plugged back in is a new device behind the same names. The poll opens them afresh.
@@ -269,6 +277,10 @@ void Controller::SendFirmwareUpdates (bool brisenMode)
 
     if (allPresent)
     {
+        // From the first piece on the device has no valid firmware until the update ends: from
+        // here the computer must not sleep nor the pieces' timers slow down.
+        mKeepAwakeLock->Acquire();
+
         for (auto* sender : mFirmwareSenders)
         {
             const auto name = sender->GetFirmwareUpdateName();
@@ -294,6 +306,9 @@ void Controller::AbortAllUpdates (const juce::String&)
 {
     for (auto* sender : mFirmwareSenders)
         sender->Abort();
+
+    // Before the reports: the user interface may hold its box up from inside one.
+    mKeepAwakeLock->Release();
 
     mListeners.call ([] (Listener& l)
                      { l.UpdateStatusChanged (AudioFirmware, Aborted); });
@@ -365,6 +380,9 @@ void Controller::UpdateStatus (FirmwareSysexSender* sender, const juce::String& 
                 mMidiManager.RemoveMidiInputDevice (update->GetDeviceName());
                 mMidiManager.RemoveMidiOutputDevice (update->GetDeviceName());
             }
+
+            // Before the report, which brings up the completion box.
+            mKeepAwakeLock->Release();
 
             mListeners.call ([] (Listener& l)
                              { l.ProgressAmountChanged (1.0); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "awake/KeepAwakeLock.h"
 #include "engine/FirmwareSysexSender.h"
 #include "engine/FirmwareUpdate.h"
 #include "midi/MidiManager.h"
@@ -59,8 +60,12 @@ public:
     static const unsigned char smFamilyByte;
 
     /** carriesDeviceFirmware false: the catalogue holds stand-ins that no device runs, and no
-        update sends any of them. */
-    Controller (MidiManager& midiManager, juce::OwnedArray<FirmwareUpdate>& firmwareUpdates, bool carriesDeviceFirmware = true);
+        update sends any of them. keepAwakeLock: held from an update's first piece until its end;
+        none keeps nothing awake. */
+    Controller (MidiManager& midiManager,
+                juce::OwnedArray<FirmwareUpdate>& firmwareUpdates,
+                bool carriesDeviceFirmware = true,
+                std::unique_ptr<KeepAwakeLock> keepAwakeLock = {});
     ~Controller() override;
 
     bool CarriesDeviceFirmware() const noexcept { return mCarriesDeviceFirmware; }
@@ -100,6 +105,7 @@ private:
     juce::OwnedArray<FirmwareUpdate>& mFirmwareUpdates;
     MidiManager& mMidiManager;
     const bool mCarriesDeviceFirmware;
+    const std::unique_ptr<KeepAwakeLock> mKeepAwakeLock;
     juce::OwnedArray<FirmwareSysexSender> mFirmwareSenders;
     juce::ListenerList<Controller::Listener> mListeners;
     int mTotalNumberOfChunks = 0;

@@ -52,6 +52,14 @@ void MidiOutputCloser::Close (const juce::String& port, std::function<void()> cl
     }
 }
 
+void MidiOutputCloser::CloseNowOrLater (const juce::String& port, bool willWait, std::function<void()> close)
+{
+    if (willWait)
+        Close (port, std::move (close));
+    else
+        close();
+}
+
 bool MidiOutputCloser::IsClosing (const juce::String& port) const
 {
     const std::lock_guard<std::mutex> lock (mState->mutex);

@@ -25,8 +25,16 @@ public:
     /** Runs close on a thread of its own (on this one, if no thread can be started). */
     void Close (const juce::String& port, std::function<void()> close);
 
-    /** Whether a close of that port is under way. */
+    /** Runs close on the caller's thread when it will not wait (so that the port can be opened
+        again at once), else as Close does. */
+    void CloseNowOrLater (const juce::String& port, bool willWait, std::function<void()> close);
+
+    /** Whether a close of that port is under way: until it has ended, the port is not opened
+        again. */
     bool IsClosing (const juce::String& port) const;
+
+    /** Whether any close is under way: what a platform's IsClosingOutputs answers. */
+    bool IsClosingAny() const { return GetNumClosing() > 0; }
 
     /** How many closes are under way. */
     int GetNumClosing() const;

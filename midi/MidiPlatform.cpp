@@ -1,5 +1,7 @@
 #include "midi/juce/JuceMidiPlatform.h"
 
+#include <juce_events/juce_events.h>
+
 #if JUCE_LINUX
     #include "midi/alsa/AlsaMidiPlatform.h"
 #elif JUCE_MAC
@@ -23,4 +25,12 @@ std::unique_ptr<MidiPlatform> MidiPlatform::CreateDefault()
 #else
     return std::make_unique<JuceMidiPlatform>();
 #endif
+}
+
+juce::String MidiPlatform::GetApplicationName()
+{
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        return application->getApplicationName();
+
+    return "QV2 Firmware Updater";
 }

@@ -109,6 +109,16 @@ public:
     /** Whether outputs closed earlier are still draining beneath; never waits. */
     virtual bool IsClosingOutputs() { return false; }
 
+    /** How long an output waits for a device that takes no byte before it answers Failed: long
+        enough for the longest pause a device takes to erase or write its flash, and for the lower
+        cables of a slow bus to give way; short enough that a device that has stopped for good is
+        reported while the user is still watching. */
+    static constexpr double smStallBoundMs = 20000.0;
+
     /** The platform the application uses on this system. */
     static std::unique_ptr<MidiPlatform> CreateDefault();
+
+    /** What a platform calls us to the system (the name of its clients and ports): the running
+        application's name, or the product's where none runs (the tests, the tools). */
+    static juce::String GetApplicationName();
 };

@@ -4,6 +4,7 @@
 #include "midi/alsa/AlsaEventAssembler.h"
 #include "midi/alsa/AlsaEventSender.h"
 #include "midi/alsa/AlsaOutputRoom.h"
+#include "midi/alsa/AlsaPortWriters.h"
 #include "midi/alsa/ThreadWaitInterrupter.h"
 
 #include <juce_events/juce_events.h>
@@ -26,7 +27,7 @@ snd_seq_t* OpenSequencer (int mode)
     if (snd_seq_open (&handle, "default", SND_SEQ_OPEN_DUPLEX, mode) != 0)
         return nullptr;
 
-    snd_seq_set_client_name (handle, AlsaMidiPlatform::GetClientName().toRawUTF8());
+    snd_seq_set_client_name (handle, MidiPlatform::GetApplicationName().toRawUTF8());
     return handle;
 }
 
@@ -40,6 +41,12 @@ enum class CardPort
     RawMidiSubstream,
     Going
 };
+
+template <typename Device>
+snd_seq_addr_t AddressOf (const Device& device)
+{
+    return { (unsigned char) device.client, (unsigned char) device.port };
+}
 
 template <typename Device>
 CardPort GetCardPort (const Device& device, int& rawDevice, int& subdevice)
@@ -63,82 +70,6 @@ CardPort GetCardPort (const Device& device, int& rawDevice, int& subdevice)
     return found ? CardPort::RawMidiSubstream : CardPort::Other;
 }
 
-/** The ports connected to write to the device's port (the senders to it), ours among them. */
-template <typename Device>
-std::vector<snd_seq_addr_t> WritersTo (snd_seq_t* handle, const Device& device)
-{
-    std::vector<snd_seq_addr_t> writers;
-    snd_seq_query_subscribe_t* query = nullptr;
-    snd_seq_query_subscribe_alloca (&query);
-    const snd_seq_addr_t root { (unsigned char) device.client, (unsigned char) device.port };
-    snd_seq_query_subscribe_set_root (query, &root);
-    snd_seq_query_subscribe_set_type (query, SND_SEQ_QUERY_SUBS_WRITE);
-    snd_seq_query_subscribe_set_index (query, 0);
-
-    while (snd_seq_query_port_subscribers (handle, query) == 0)
-    {
-        writers.push_back (*snd_seq_query_subscribe_get_addr (query));
-        snd_seq_query_subscribe_set_index (query, snd_seq_query_subscribe_get_index (query) + 1);
-    }
-
-    return writers;
-}
-
-/** Whether a port other than ours is connected to write to the device's port. */
-template <typename Device>
-bool IsWrittenByOthers (snd_seq_t* handle, const Device& device, snd_seq_addr_t ours)
-{
-    for (const auto& writer : WritersTo (handle, device))
-        if (writer.client != ours.client || writer.port != ours.port)
-            return true;
-
-    return false;
-}
-
-/** Whether a client is one of ours: the clients of this process that go by our name (the listing
-    client, each input's, each sound card output's, also one still closing). */
-bool IsOwnClient (snd_seq_client_info_t* info)
-{
-    return snd_seq_client_info_get_pid (info) == getpid() && AlsaMidiPlatform::GetClientName() == snd_seq_client_info_get_name (info);
-}
-
-bool IsOwnClient (snd_seq_t* handle, int client)
-{
-    snd_seq_client_info_t* info = nullptr;
-    snd_seq_client_info_alloca (&info);
-    return snd_seq_get_any_client_info (handle, client, info) == 0 && IsOwnClient (info);
-}
-
-/** What the sequencer calls a client; its number if it has gone meanwhile. */
-juce::String ClientName (snd_seq_t* handle, int client)
-{
-    snd_seq_client_info_t* info = nullptr;
-    snd_seq_client_info_alloca (&info);
-
-    if (snd_seq_get_any_client_info (handle, client, info) == 0)
-        return snd_seq_client_info_get_name (info);
-
-    return "client " + juce::String (client);
-}
-
-/** The name of the program (not ours) a thread belongs to; empty for one of ours or one gone. */
-juce::String OtherProgramOfThread (int threadId)
-{
-    if (threadId <= 0)
-        return {};
-
-    const auto status = juce::File ("/proc/" + juce::String (threadId) + "/status").loadFileAsString();
-    int process = -1;
-
-    for (const auto& line : juce::StringArray::fromLines (status))
-        if (line.startsWith ("Tgid:"))
-            process = line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
-
-    if (process <= 0 || process == (int) getpid())
-        return {};
-
-    return juce::File ("/proc/" + juce::String (process) + "/comm").loadFileAsString().trim();
-}
 } // namespace
 
 //==============================================================================
@@ -258,10 +189,7 @@ public:
         // With the buffer empty nothing waits: closed here, so that the port can be opened again
         // at once. Not so when the device has stalled: the driver then waits up to 50 ms, without
         // being interrupted, for the transfers it still has out.
-        if (mRoom == nullptr || (mRoom->IsEmpty() && ! HasCardStalled()))
-            close();
-        else
-            mCloser->Close (GetClosingKey (mDevice), std::move (close));
+        mCloser->CloseNowOrLater (GetClosingKey (mDevice), mRoom != nullptr && (! mRoom->IsEmpty() || HasCardStalled()), std::move (close));
     }
 
     juce::String GetName() const override { return mDevice.name; }
@@ -468,7 +396,7 @@ AlsaMidiPlatform::~AlsaMidiPlatform() = default;
 
 bool AlsaMidiPlatform::IsClosingOutputs()
 {
-    return mCloser->GetNumClosing() > 0;
+    return mCloser->IsClosingAny();
 }
 
 juce::String AlsaMidiPlatform::GetClosingKey (const Device& device)
@@ -484,14 +412,6 @@ bool AlsaMidiPlatform::IsAvailable() const noexcept
 int AlsaMidiPlatform::GetClientId() const noexcept
 {
     return mClient->GetId();
-}
-
-juce::String AlsaMidiPlatform::GetClientName()
-{
-    if (auto* application = juce::JUCEApplicationBase::getInstance())
-        return application->getApplicationName();
-
-    return "QV2 Firmware Updater";
 }
 
 juce::Array<AlsaMidiPlatform::Device> AlsaMidiPlatform::ListDevices (bool inputs) const
@@ -517,7 +437,7 @@ juce::Array<AlsaMidiPlatform::Device> AlsaMidiPlatform::ListDevices (bool inputs
     {
         const auto client = snd_seq_client_info_get_client (clientInfo);
 
-        if (client == mClient->GetId() || IsOwnClient (clientInfo))
+        if (client == mClient->GetId() || AlsaPortWriters::IsOwnClient (clientInfo))
             continue;
 
         const auto card = snd_seq_client_info_get_type (clientInfo) == SND_SEQ_KERNEL_CLIENT ? snd_seq_client_info_get_card (clientInfo) : -1;
@@ -593,44 +513,19 @@ std::unique_ptr<MidiPlatform::Input> AlsaMidiPlatform::OpenInputDevice (int inde
 juce::StringArray AlsaMidiPlatform::GetOtherWriters (int outputIndex)
 {
     const auto devices = ListDevices (false);
-    juce::StringArray names;
 
     if (! juce::isPositiveAndBelow (outputIndex, devices.size()))
-        return names;
+        return {};
 
     // Only a sound card's port refuses us beside another writer (see OpenOutputDevice).
     const auto device = devices.getReference (outputIndex);
     int rawDevice = 0, subdevice = 0;
 
     if (device.card < 0 || GetCardPort (device, rawDevice, subdevice) != CardPort::RawMidiSubstream)
-        return names;
+        return {};
 
-    auto* handle = mClient->GetHandle();
     const juce::ScopedLock sl (mClient->mLock);
-
-    // Our outputs are ports of this client or of clients of their own; our inputs only read.
-    for (const auto& writer : WritersTo (handle, device))
-        if (writer.client != mClient->GetId() && ! IsOwnClient (handle, writer.client))
-            names.addIfNotAlreadyThere (ClientName (handle, writer.client));
-
-    // A program can also hold the card's raw MIDI output itself (amidi, or a program that opens
-    // hw:C,D,S): the kernel then lets no port connect to it. The kernel's account names the
-    // thread that opened it; with a sequencer writer that is the one that connected it.
-    if (names.isEmpty())
-    {
-        const auto outputs = AlsaOutputRoom::ReadAccount (device.card, rawDevice);
-        const auto output = outputs.find (subdevice);
-
-        if (output != outputs.end())
-        {
-            const auto program = OtherProgramOfThread (output->second.ownerPid);
-
-            if (program.isNotEmpty())
-                names.add (program);
-        }
-    }
-
-    return names;
+    return AlsaPortWriters::GetOtherWriters (mClient->GetHandle(), mClient->GetId(), AddressOf (device), device.card, rawDevice, subdevice);
 }
 
 std::unique_ptr<MidiPlatform::Output> AlsaMidiPlatform::OpenOutputDevice (int index)
@@ -706,7 +601,7 @@ std::unique_ptr<MidiPlatform::Output> AlsaMidiPlatform::OpenOutputDevice (int in
 
         // Without the kernel's account of the room, or with another writer's bytes going between
         // ours, a transfer could lose bytes unseen: no output at all, rather than such a one.
-        if (! room->CanRead() || IsWrittenByOthers (handle, device, { (unsigned char) snd_seq_client_id (handle), (unsigned char) port }))
+        if (! room->CanRead() || AlsaPortWriters::IsWrittenByOthers (handle, AddressOf (device), { (unsigned char) snd_seq_client_id (handle), (unsigned char) port }))
             return giveUp (port);
     }
 

@@ -49,9 +49,6 @@ public:
         itself, by its process name. */
     juce::StringArray GetOtherWriters (int outputIndex) override;
 
-    /** The name our sequencer clients go by: the application's name, or the product's. */
-    static juce::String GetClientName();
-
     /** The pool of events a client of ours can hold before the sender is told it is full. */
     static constexpr int smInputPoolEvents = 2000;
 

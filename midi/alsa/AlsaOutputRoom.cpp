@@ -175,7 +175,7 @@ MidiPlatform::SendResult AlsaOutputRoom::Offer (size_t room, size_t bufferSize, 
     if (mWaitingSinceMs < 0.0)
         mWaitingSinceMs = nowMs;
 
-    if (nowMs - juce::jmax (mActivity->load(), mWaitingSinceMs) >= smStallTimeoutMs)
+    if (nowMs - juce::jmax (mActivity->load(), mWaitingSinceMs) >= MidiPlatform::smStallBoundMs)
     {
         mFailed = true;
         mStalled = true;

@@ -18,7 +18,7 @@
     bytes now and then; what the card's port writes is copied under the buffer's lock.)
 
     The device has stalled, and the answer is Failed from then on, once it has taken no byte from
-    any output of its card for smStallTimeoutMs while this one waited for room. The card counts,
+    any output of its card for MidiPlatform::smStallBoundMs while this one waited for room. The card counts,
     not the one output: with several cables on one slow bus the lower cables take it first, and a
     higher one may wait for as long as they have bytes to give.
 
@@ -87,11 +87,6 @@ public:
 
     /** What the outputs numbered above subdevice hold, by those accounts. */
     static HigherOutputs GetHigherOutputs (const OutputAccounts& outputs, int subdevice);
-
-    /** Long enough for the longest pause a device takes to erase or write its flash, and for the
-        lower cables of a slow bus to give way; short enough that a device that has stopped for
-        good is reported while the user is still watching. */
-    static constexpr double smStallTimeoutMs = 20000.0;
 
 private:
     static OutputAccounts ReadAccount (const juce::File& account);

@@ -2,7 +2,7 @@
 
 /*
     CoreMIDI for the code that calls it: the system's framework on macOS; elsewhere the stand-in
-    that the tests and the rehearsal run that code on (tools/coremidi-standin, whose include folder
+    that the tests and the rehearsal run that code on (tools/standins/coremidi, whose include folder
     only its own library has).
 
     QV2_COREMIDI_HAS_EVENT_LISTS is the condition of the run-time check for the calls of macOS 11

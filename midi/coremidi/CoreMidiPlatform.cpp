@@ -165,10 +165,7 @@ public:
     {
         JUCE_ASSERT_MESSAGE_THREAD
 
-        auto* application = juce::JUCEApplicationBase::getInstance();
-        const OwnedString name { CFStringCreateWithCString (kCFAllocatorDefault,
-                                                            (application != nullptr ? application->getApplicationName() : juce::String ("QV2 Firmware Updater")).toRawUTF8(),
-                                                            kCFStringEncodingUTF8) };
+        const OwnedString name { CFStringCreateWithCString (kCFAllocatorDefault, GetApplicationName().toRawUTF8(), kCFStringEncodingUTF8) };
         mId = Registry().Add (*this);
 
         if (MIDIClientCreate (name.ref, Notified, CallbackRegistry<Client>::ToRefCon (mId), &mClient) != noErr)

@@ -81,10 +81,6 @@ public:
     /** The headers the driver is done with, for unpreparing. */
     std::vector<int> GetDone() const;
 
-    /** Long enough for the longest pause a device takes to erase or write its flash; the bound the
-        other platforms keep. */
-    static constexpr double smStallBoundMs = 20000.0;
-
     static constexpr int smNumHeaders = 4;
 
 private:

@@ -383,10 +383,7 @@ public:
             open->names.removeString (name);
         };
 
-        if (idle)
-            close();
-        else
-            mCloser->Close (mName, std::move (close));
+        mCloser->CloseNowOrLater (mName, ! idle, std::move (close));
     }
 
     juce::String GetName() const override { return mName; }
@@ -657,5 +654,5 @@ juce::StringArray WinMmPlatform::GetOtherWriters (int outputIndex)
 
 bool WinMmPlatform::IsClosingOutputs()
 {
-    return mCloser->GetNumClosing() > 0;
+    return mCloser->IsClosingAny();
 }

@@ -48,7 +48,7 @@ inline namespace WinMmStandInBuild
 class WinMmPlatform : public MidiPlatform
 {
 public:
-    explicit WinMmPlatform (double stallBoundMs = WinMmHeaderRing::smStallBoundMs);
+    explicit WinMmPlatform (double stallBoundMs = MidiPlatform::smStallBoundMs);
     ~WinMmPlatform() override;
 
     juce::StringArray GetInputDeviceNames() override;

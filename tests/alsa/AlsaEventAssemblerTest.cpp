@@ -1,5 +1,7 @@
 #include "midi/alsa/AlsaEventAssembler.h"
 
+#include "tests/midi/MakeSysex.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -84,18 +86,6 @@ private:
 };
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
-Bytes MakeSysex (size_t size)
-{
-    Bytes bytes (size);
-
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = (juce::uint8) ((i * 7 + 3) % 0x80);
-
-    bytes.front() = 0xf0;
-    bytes.back() = 0xf7;
-    return bytes;
-}
 
 Bytes Slice (const Bytes& bytes, size_t from, size_t to)
 {

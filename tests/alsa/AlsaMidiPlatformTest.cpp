@@ -3,6 +3,7 @@
 
 #include "tests/midi/InputCollector.h"
 #include "tests/midi/LockWaitingCallback.h"
+#include "tests/midi/MakeSysex.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -115,18 +116,6 @@ private:
     snd_seq_t* mHandle = nullptr;
     std::vector<int> mPorts;
 };
-
-Bytes MakeSysex (size_t size)
-{
-    Bytes bytes (size);
-
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = (juce::uint8) ((i * 13 + 5) % 0x80);
-
-    bytes.front() = 0xf0;
-    bytes.back() = 0xf7;
-    return bytes;
-}
 
 std::vector<Bytes> Cut (const Bytes& bytes, size_t pieceSize)
 {

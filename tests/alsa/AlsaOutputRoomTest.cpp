@@ -5,7 +5,7 @@
 namespace
 {
 using SendResult = MidiPlatform::SendResult;
-constexpr double stall = AlsaOutputRoom::smStallTimeoutMs;
+constexpr double stall = MidiPlatform::smStallBoundMs;
 } // namespace
 
 // What an output makes of the room in the kernel's 4096-byte buffer, without a card: two outputs

@@ -31,7 +31,7 @@ Input Packed (const Bytes& sysex)
 
 TEST (CoreMidiInputJoiner, JoinsSysexAcrossPacketsAndListsAndPassesTheRest)
 {
-    const auto reply = MakeSysex (33);
+    const auto reply = MakeSysex (35);
     const auto head = Slice (reply, 0, 10), tail = Slice (reply, 10, reply.size());
     const Bytes clock { 0xf8 }, note { 0x90, 0x3c, 0x40 }, off { 0x80, 0x3c, 0x00 };
     const Words noteWord { 0x20903c40 }, clockWord { 0x10f80000 };
@@ -92,7 +92,7 @@ TEST (CoreMidiInputJoiner, JoinsSysexAcrossPacketsAndListsAndPassesTheRest)
 
 TEST (CoreMidiInputJoiner, OverlongSysexIsHandedOnInPartsAndResetForgetsOne)
 {
-    const auto huge = MakeSysex ((size_t) MidiByteStreamJoiner::smMaxSysexBytes + 998);
+    const auto huge = MakeSysex ((size_t) MidiByteStreamJoiner::smMaxSysexBytes + 1000);
     CoreMidiInputJoiner joiner;
     juce::Array<juce::MidiMessage> messages;
 
@@ -104,7 +104,7 @@ TEST (CoreMidiInputJoiner, OverlongSysexIsHandedOnInPartsAndResetForgetsOne)
     EXPECT_EQ (messages[0].getRawDataSize() + messages[1].getRawDataSize(), (int) huge.size());
     EXPECT_EQ (messages[1].getRawData()[messages[1].getRawDataSize() - 1], 0xf7);
 
-    const auto reply = MakeSysex (33);
+    const auto reply = MakeSysex (35);
     messages.clearQuick();
     joiner.AddPacketBytes (reply.data(), 10, 0.0, messages);
     joiner.Reset();

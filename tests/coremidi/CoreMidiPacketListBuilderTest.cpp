@@ -42,12 +42,12 @@ TEST (CoreMidiPacketListBuilder, PacketsCoverEachPieceInOrderWithinTheLimits)
         std::vector<size_t> listSizes;
     };
 
-    const auto sysex = MakeSysex (1022);
-    const auto huge = MakeSysex (70000);
+    const auto sysex = MakeSysex (1024);
+    const auto huge = MakeSysex (70002);
 
     const Row rows[] = {
         { "the sender's pieces of one SysEx: a packet each", Cut (sysex, 512), { { { 0, 512 } }, { { 0, 512 } } }, { 4 + 524, 4 + 524 } },
-        { "a short piece: its packet starts on a 4-byte boundary", { MakeSysex (1) }, { { { 0, 3 } } }, { 4 + 16 } },
+        { "a short piece: its packet starts on a 4-byte boundary", { MakeSysex (3) }, { { { 0, 3 } } }, { 4 + 16 } },
         { "a real-time byte inside a SysEx is a packet of its own", { { 0xf0, 0x01, 0xf8, 0x02, 0xf7 } }, { { { 0, 2 }, { 2, 1 }, { 3, 2 } } }, { 4 + 12 + 12 + 12 } },
         { "whole messages a packet each, then a SysEx", { { 0x90, 0x3c, 0x40, 0xf8, 0xc0, 0x01, 0xf0, 0x01 } }, { { { 0, 3 }, { 3, 1 }, { 4, 2 }, { 6, 2 } } }, { 4 + 16 + 12 + 12 + 12 } },
         { "a run longer than a packet goes on in the next", { huge }, { { { 0, 65535 }, { 65535, 4467 } } }, { 4 + 65548 + 4480 } },

@@ -4,6 +4,7 @@
 
 #include "tests/midi/InputCollector.h"
 #include "tests/midi/LockWaitingCallback.h"
+#include "tests/midi/MakeSysex.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -23,18 +24,6 @@ using Bytes = std::vector<juce::uint8>;
 StandInMidiServer& Server()
 {
     return StandInMidiServer::Get();
-}
-
-Bytes MakeSysex (size_t size)
-{
-    Bytes bytes (size);
-
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = (juce::uint8) ((i * 13 + 5) % 0x80);
-
-    bytes.front() = 0xf0;
-    bytes.back() = 0xf7;
-    return bytes;
 }
 
 juce::MidiMessage ToMessage (const Bytes& bytes)

@@ -47,7 +47,7 @@ private:
 TEST (CoreMidiSysexGrouper, EverySendEndsOnAWholeGroupUntilTheF7)
 {
     const auto d = [] (size_t size, int seed = 0)
-    { return Slice (MakeSysex (size, seed), 1, size + 1); };
+    { return Slice (MakeSysex (size + 2, seed), 1, size + 1); };
     const auto cat = Concatenate<Bytes>;
     const Bytes f0 { 0xf0 }, f7 { 0xf7 };
     const Bytes identityRequest { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };
@@ -66,12 +66,12 @@ TEST (CoreMidiSysexGrouper, EverySendEndsOnAWholeGroupUntilTheF7)
     };
 
     const Row rows[] = {
-        { "the sender's pieces of 512 from F0: 170 groups and two over, then the rest", Cut (MakeSysex (1500), 512), { 510, 513, 479 }, {} },
-        { "pieces of 1 byte", Cut (MakeSysex (3), 1), { 0, 0, 3, 0, 2 }, {} },
-        { "pieces of 2 bytes", Cut (MakeSysex (6), 2), { 0, 3, 3, 2 }, {} },
-        { "pieces of 3 bytes", Cut (MakeSysex (7), 3), { 3, 3, 3 }, {} },
-        { "pieces of 4 bytes", Cut (MakeSysex (10), 4), { 3, 3, 6 }, {} },
-        { "an image shorter than a group goes whole", { MakeSysex (0), MakeSysex (1) }, { 2, 3 }, {} },
+        { "the sender's pieces of 512 from F0: 170 groups and two over, then the rest", Cut (MakeSysex (1502), 512), { 510, 513, 479 }, {} },
+        { "pieces of 1 byte", Cut (MakeSysex (5), 1), { 0, 0, 3, 0, 2 }, {} },
+        { "pieces of 2 bytes", Cut (MakeSysex (8), 2), { 0, 3, 3, 2 }, {} },
+        { "pieces of 3 bytes", Cut (MakeSysex (9), 3), { 3, 3, 3 }, {} },
+        { "pieces of 4 bytes", Cut (MakeSysex (12), 4), { 3, 3, 6 }, {} },
+        { "an image shorter than a group goes whole", { MakeSysex (2), MakeSysex (3) }, { 2, 3 }, {} },
         { "one image ends and the next starts on the same port", { cat ({ f0, d (4) }), cat ({ d (2), f7 }), cat ({ f0, d (1) }), cat ({ d (1), f7 }) }, { 3, 5, 0, 4 }, {} },
         { "one piece ends an image and starts the next", { cat ({ f0, d (4) }), cat ({ d (2), f7, f0, d (1, 3) }), cat ({ d (2), f7 }) }, { 3, 5, 5 }, {} },
         { "an identity request between two updates", { cat ({ f0, d (4) }), cat ({ d (1), f7 }), identityRequest, cat ({ f0, d (3) }), cat ({ d (2), f7 }) }, { 3, 4, 6, 3, 4 }, {} },
@@ -116,7 +116,7 @@ TEST (CoreMidiSysexGrouper, EverySendEndsOnAWholeGroupUntilTheF7)
 
 TEST (CoreMidiSysexGrouper, ResetDropsWhatIsKept)
 {
-    const auto sysex = MakeSysex (20);
+    const auto sysex = MakeSysex (22);
     CoreMidiSysexGrouper grouper;
     Bytes send;
 

@@ -102,7 +102,7 @@ TEST (CoreMidiSysexPacker, EveryImageOfBothUpdatesInTheSendersPiecesComesBackWho
 TEST (CoreMidiSysexPacker, OddPiecesKeepTheirPlaceInTheMessage)
 {
     const auto d = [] (size_t size, int seed = 0)
-    { return Slice (MakeSysex (size, seed), 1, size + 1); };
+    { return Slice (MakeSysex (size + 2, seed), 1, size + 1); };
     const auto cat = Concatenate<Bytes>;
     const Bytes f0 { 0xf0 }, f7 { 0xf7 };
 
@@ -114,30 +114,30 @@ TEST (CoreMidiSysexPacker, OddPiecesKeepTheirPlaceInTheMessage)
     };
 
     const Row rows[] = {
-        { "pieces of 1 byte", Cut (MakeSysex (3), 1), { "S0", "C1", "C1", "C1", "E0" } },
-        { "pieces of 5 bytes", Cut (MakeSysex (10), 5), { "S4", "C5", "E1" } },
-        { "pieces of 6 bytes", Cut (MakeSysex (12), 6), { "S5", "C6", "E1" } },
-        { "pieces of 7 bytes", Cut (MakeSysex (14), 7), { "S6", "C6 C1", "E1" } },
-        { "the sender's 512-byte pieces", Cut (MakeSysex (1028), 512), { "S6 C6*84 C1", "C6*85 C2", "E5" } },
-        { "an image shorter than one packet", { MakeSysex (3) }, { "X3" } },
-        { "an image of six bytes, and of seven", { MakeSysex (6), MakeSysex (7) }, { "X6", "S6 E1" } },
-        { "an empty SysEx", { MakeSysex (0) }, { "X0" } },
+        { "pieces of 1 byte", Cut (MakeSysex (5), 1), { "S0", "C1", "C1", "C1", "E0" } },
+        { "pieces of 5 bytes", Cut (MakeSysex (12), 5), { "S4", "C5", "E1" } },
+        { "pieces of 6 bytes", Cut (MakeSysex (14), 6), { "S5", "C6", "E1" } },
+        { "pieces of 7 bytes", Cut (MakeSysex (16), 7), { "S6", "C6 C1", "E1" } },
+        { "the sender's 512-byte pieces", Cut (MakeSysex (1030), 512), { "S6 C6*84 C1", "C6*85 C2", "E5" } },
+        { "an image shorter than one packet", { MakeSysex (5) }, { "X3" } },
+        { "an image of six data bytes, and of seven", { MakeSysex (8), MakeSysex (9) }, { "X6", "S6 E1" } },
+        { "an empty SysEx", { MakeSysex (2) }, { "X0" } },
         { "the F7 alone in the last piece", { cat ({ f0, d (6) }), f7 }, { "S6", "E0" } },
         { "F0 alone in the first piece", { f0, cat ({ d (3), f7 }) }, { "S0", "E3" } },
-        { "two images one after the other", { MakeSysex (2), MakeSysex (1, 5) }, { "X2", "X1" } },
+        { "two images one after the other", { MakeSysex (4), MakeSysex (3, 5) }, { "X2", "X1" } },
         { "two images one after the other, cut", { cat ({ f0, d (3) }), cat ({ d (1), f7 }), cat ({ f0, d (1) }), cat ({ d (1), f7 }) }, { "S3", "E1", "S1", "E1" } },
         { "a new update after an aborted one starts again", { cat ({ f0, d (3) }), d (2), cat ({ f0, d (6) }), cat ({ d (2), f7 }) }, { "S3", "C2", "S6", "E2" } },
         { "a real-time byte inside a SysEx, in its place", { { 0xf0, 0x01, 0xf8, 0x02 }, { 0xfe, 0x03, 0xf7 } }, { "S1 T1 C1", "T1 E1" } },
         { "a real-time byte right after F0", { { 0xf0, 0xf8, 0x01, 0xf7 } }, { "S0 T1 E1" } },
         { "whole messages of every kind", { { 0x90, 0x3c, 0x40 }, { 0xc0, 0x05 }, { 0xf2, 0x01, 0x02 }, { 0xf6 }, { 0xf8 }, { 0x80, 0x3c, 0x00, 0xf8, 0xb1, 0x07, 0x7f } }, { "T2", "T2", "T1", "T1", "T1", "T2 T1 T2" } },
-        { "a message, then a SysEx, in one piece", { cat ({ { 0x90, 0x3c, 0x40 }, MakeSysex (1) }) }, { "T2 X1" } },
-        { "refused: data bytes outside a SysEx", { d (2), MakeSysex (1) }, { "refused", "X1" } },
+        { "a message, then a SysEx, in one piece", { cat ({ { 0x90, 0x3c, 0x40 }, MakeSysex (3) }) }, { "T2 X1" } },
+        { "refused: data bytes outside a SysEx", { d (2), MakeSysex (3) }, { "refused", "X1" } },
         { "refused: going on with a SysEx that never started", { cat ({ d (2), f7 }), f7 }, { "refused", "refused" } },
         { "refused: an F0 inside a piece while one is open", { cat ({ f0, d (2) }), cat ({ d (1), f0, d (1) }), cat ({ d (1), f7 }) }, { "S2", "refused", "E1" } },
         { "refused: a status byte inside a SysEx", { { 0xf0, 0x01, 0x90, 0x3c, 0x40, 0xf7 }, cat ({ f0, d (1) }), { 0x90, 0x3c, 0x40 }, cat ({ d (1), f7 }) }, { "refused", "S1", "refused", "E1" } },
         { "refused: a message cut short, running status", { { 0x90, 0x3c }, { 0x90, 0x3c, 0x40, 0x3e, 0x40 } }, { "refused", "refused" } },
         { "refused: undefined status bytes", { { 0xf4 }, { 0xf5 }, { 0xf9 }, { 0xf0, 0x01, 0xfd, 0xf7 } }, { "refused", "refused", "refused", "refused" } },
-        { "an empty piece gives nothing", { {}, MakeSysex (1) }, { "", "X1" } },
+        { "an empty piece gives nothing", { {}, MakeSysex (3) }, { "", "X1" } },
     };
 
     for (const auto& row : rows)
@@ -150,7 +150,7 @@ TEST (CoreMidiSysexPacker, OddPiecesKeepTheirPlaceInTheMessage)
 TEST (CoreMidiSysexPacker, ResetForgetsAnOpenSysexAndTheListHasRoomForEveryPacket)
 {
     CoreMidiSysexPacker packer;
-    const auto sysex = MakeSysex (20);
+    const auto sysex = MakeSysex (22);
     Words words;
 
     ASSERT_TRUE (packer.PackPiece (sysex.data(), 8, words));
@@ -162,7 +162,7 @@ TEST (CoreMidiSysexPacker, ResetForgetsAnOpenSysexAndTheListHasRoomForEveryPacke
 
     // A 512-byte piece in the middle of a SysEx: 86 packets of two words, each with its own
     // time stamp and word count, after the list's protocol and count.
-    const auto big = MakeSysex (1000);
+    const auto big = MakeSysex (1002);
     words.clear();
     ASSERT_TRUE (packer.PackPiece (big.data(), 1, words));
     words.clear();

@@ -4,17 +4,6 @@
 
 namespace CoreMidiTestSupport
 {
-Bytes MakeSysex (size_t dataBytes, int seed)
-{
-    Bytes bytes { 0xf0 };
-
-    for (size_t i = 0; i < dataBytes; ++i)
-        bytes.push_back ((juce::uint8) ((i * 7 + (size_t) seed + 3) % 0x80));
-
-    bytes.push_back (0xf7);
-    return bytes;
-}
-
 Bytes Slice (const Bytes& bytes, size_t from, size_t to)
 {
     return { bytes.begin() + (long) from, bytes.begin() + (long) to };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QV2FirmwareUpdaterApplication.h"
+#include "tests/midi/MakeSysex.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,9 +13,6 @@ namespace CoreMidiTestSupport
 {
 using Bytes = std::vector<juce::uint8>;
 using Words = std::vector<juce::uint32>;
-
-/** A SysEx of dataBytes 7-bit data bytes between its F0 and F7. */
-Bytes MakeSysex (size_t dataBytes, int seed = 0);
 
 /** The bytes from .. to of bytes. */
 Bytes Slice (const Bytes& bytes, size_t from, size_t to);

@@ -26,6 +26,9 @@ public:
     std::vector<std::string> GetLines (bool withDetection = true) const;
     void Clear();
 
+    /** Writes a line of the test's own among the reports, where it happened. */
+    void Mark (const std::string& line) { Add (line); }
+
     /** How many lines equal line. */
     int Count (const std::string& line) const;
     bool Contains (const std::string& line) const { return Count (line) > 0; }

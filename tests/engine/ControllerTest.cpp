@@ -2,6 +2,7 @@
 #include "ControllerRecorder.h"
 #include "EngineTestSupport.h"
 #include "app/QV2FirmwareUpdaterApplication.h"
+#include "tests/awake/RecordingKeepAwakeLock.h"
 #include "tools/emulator/VirtualQorvanConnection.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,8 @@ protected:
 
     void MakeController (juce::OwnedArray<FirmwareUpdate>& updates)
     {
-        controller = std::make_unique<Controller> (*manager, updates);
+        keepAwake = std::make_shared<RecordingKeepAwakeLock::Record>();
+        controller = std::make_unique<Controller> (*manager, updates, true, std::make_unique<RecordingKeepAwakeLock> (keepAwake));
         controller->AddListener (&recorder);
     }
 
@@ -269,6 +271,7 @@ protected:
     std::unique_ptr<EmulatedQorvan> device;
     std::unique_ptr<VirtualQorvanConnection> connection;
     ControllerRecorder recorder;
+    std::shared_ptr<RecordingKeepAwakeLock::Record> keepAwake;
     std::unique_ptr<Controller> controller;
 };
 } // namespace
@@ -846,5 +849,157 @@ TEST_F (ControllerTest, DestroyedWhileRepliesAreOnTheirWay)
         recorder.Clear();
         RunFor (20);
         EXPECT_EQ (recorder.GetLines(), Lines());
+    }
+}
+
+//==============================================================================
+// The keep-awake lock: taken just before the first piece, let go at each way an update ends, before
+// the user hears of that end, and taken again by the next update.
+TEST_F (ControllerTest, KeepAwakeLockIsHeldFromTheFirstPieceToTheEnd)
+{
+    enum class End
+    {
+        Completes,
+        Aborts,
+        NeverStarts,
+        Resets,
+        Destroyed
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool brisen;
+        std::function<void()> arrange;
+        End end;
+
+        /** The report right after the release; empty: none follows. */
+        std::string next;
+    };
+
+    const auto complete = ControllerRecorder::Progress (1, 1);
+    const auto nothing = [] {};
+
+    const Case cases[] = {
+        { "regular, completes", false, nothing, End::Completes, complete },
+        { "Brisen, completes", true, nothing, End::Completes, complete },
+        { "Brisen, unplugged in the middle", true, [this]
+          { device->UnplugAfterPieces (EmulatedQorvan::Audio, 12, true); },
+          End::Aborts,
+          "AudioFirmware Aborted" },
+        { "regular, unplugged during the assets", false, [this]
+          { device->UnplugAfterPieces (EmulatedQorvan::Audio, 25 + 10, true); },
+          End::Aborts,
+          "AudioFirmware Aborted" },
+        { "Brisen, an output that takes nothing", true, [this]
+          { platform->SetOpenFails (audioPort, true); },
+          End::Aborts,
+          "AudioFirmware Aborted" },
+        { "regular, device not found", false, [this]
+          { connection->UnplugAll(); },
+          End::NeverStarts,
+          {} },
+        { "regular, reset during the transfer", false, nothing, End::Resets, "not sending" },
+        { "Brisen, reset during the transfer", true, nothing, End::Resets, "not sending" },
+        { "regular, controller destroyed during the transfer", false, nothing, End::Destroyed, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StartAfresh();
+        PlugInAndIdentify();
+
+        std::vector<int> piecesAtChange;
+        keepAwake->onChange = [&] (bool taken)
+        {
+            recorder.Mark (taken ? "keep-awake taken" : "keep-awake released");
+            piecesAtChange.push_back (PiecesSent() - Requests());
+        };
+
+        // Idle, the device there and the poll running: nothing is held.
+        RunFor (250);
+        EXPECT_EQ (keepAwake->taken, 0);
+
+        c.arrange();
+        recorder.Clear();
+        c.brisen ? controller->PerofrmBrisenModeUpdate() : controller->PerformRegularUpdate();
+
+        if (c.end == End::NeverStarts)
+        {
+            EXPECT_EQ (keepAwake->taken, 0);
+            EXPECT_FALSE (recorder.Contains ("keep-awake taken")) << Join (recorder.GetLines());
+        }
+        else
+        {
+            // After the ports were found, before the first sender starts and so before any piece.
+            const auto lines = recorder.GetLines (false);
+            EXPECT_EQ (Lines (lines.begin(), lines.begin() + 5),
+                       Concat ({ waiting, { "keep-awake taken" }, { "AudioFirmware Started" } }))
+                << Join (lines);
+            ASSERT_EQ (piecesAtChange.size(), 1u);
+            EXPECT_EQ (piecesAtChange[0], 0);
+
+            if (c.end == End::Completes || c.end == End::Aborts)
+            {
+                ASSERT_TRUE (RunToEnd ([&]
+                                       { return Ended(); }))
+                    << Join (recorder.GetLines());
+            }
+            else
+            {
+                ASSERT_TRUE (RunUntil ([&]
+                                       { return PiecesSent() >= 5; }));
+                EXPECT_TRUE (keepAwake->held);
+
+                if (c.end == End::Resets)
+                    controller->ResetUpdateStatus();
+                else
+                    controller.reset();
+            }
+
+            RunFor (150);
+            const auto after = recorder.GetLines (false);
+            const auto released = std::find (after.begin(), after.end(), "keep-awake released");
+            ASSERT_NE (released, after.end()) << Join (after);
+
+            if (c.next.empty())
+                EXPECT_EQ (released + 1, after.end()) << Join (after);
+            else
+                EXPECT_TRUE (released + 1 != after.end() && *(released + 1) == c.next) << Join (after);
+
+            EXPECT_EQ (keepAwake->released, 1);
+            EXPECT_FALSE (keepAwake->held);
+            ASSERT_EQ (piecesAtChange.size(), 2u);
+            EXPECT_EQ (PiecesSent() - Requests(), piecesAtChange[1]) << "no piece of an image goes out after the release";
+        }
+
+        EXPECT_EQ (keepAwake->takenWhileHeld, 0);
+
+        if (c.end == End::Destroyed)
+            continue;
+
+        // Back to idle: the user closes the box, the poll finds the device again; still nothing held.
+        if (controller->IsUpdateInProgress())
+            controller->ResetUpdateStatus();
+
+        platform->SetOpenFails (audioPort, false);
+        connection->Plug();
+        recorder.Clear();
+        ASSERT_TRUE (RunUntil ([&]
+                               { return HaveAllVersions(); }));
+        RunFor (250);
+        EXPECT_FALSE (keepAwake->held);
+        EXPECT_EQ (keepAwake->taken, c.end == End::NeverStarts ? 0 : 1);
+
+        // The next update takes it again, and lets go at its end.
+        const auto takenBefore = keepAwake->taken;
+        c.brisen ? controller->PerofrmBrisenModeUpdate() : controller->PerformRegularUpdate();
+        EXPECT_EQ (keepAwake->taken, takenBefore + 1);
+        ASSERT_TRUE (RunToEnd ([&]
+                               { return Ended(); }))
+            << Join (recorder.GetLines());
+        EXPECT_FALSE (keepAwake->held);
+        EXPECT_EQ (keepAwake->released, takenBefore + 1);
     }
 }

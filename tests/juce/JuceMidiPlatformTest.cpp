@@ -3,6 +3,7 @@
 #include "midi/virtual/VirtualMidiPlatform.h"
 #include "tests/MessageLoop.h"
 #include "tests/engine/ControllerRecorder.h"
+#include "tests/midi/ForwardingPlatform.h"
 #include "tools/emulator/VirtualQorvanConnection.h"
 
 #include <gtest/gtest.h>
@@ -87,30 +88,16 @@ private:
     std::unique_ptr<MidiPlatform::Output> mTarget;
 };
 
-class JuceRulePlatform : public MidiPlatform
+class JuceRulePlatform : public ForwardingPlatform
 {
 public:
-    explicit JuceRulePlatform (VirtualMidiPlatform& target)
-        : mTarget (target)
-    {
-    }
-
-    juce::StringArray GetInputDeviceNames() override { return mTarget.GetInputDeviceNames(); }
-    juce::StringArray GetOutputDeviceNames() override { return mTarget.GetOutputDeviceNames(); }
-
-    std::unique_ptr<Input> OpenInputDevice (int index, InputCallback* callback) override
-    {
-        return mTarget.OpenInputDevice (index, callback);
-    }
+    using ForwardingPlatform::ForwardingPlatform;
 
     std::unique_ptr<Output> OpenOutputDevice (int index) override
     {
-        auto output = mTarget.OpenOutputDevice (index);
+        auto output = ForwardingPlatform::OpenOutputDevice (index);
         return output != nullptr ? std::make_unique<JuceRuleOutput> (std::move (output)) : nullptr;
     }
-
-private:
-    VirtualMidiPlatform& mTarget;
 };
 
 struct Application : QV2FirmwareUpdaterApplication

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -118,4 +119,27 @@ TEST (MidiOutputCloser, GoingAwayWaitsOnlyABoundForACloseThatHangs)
         closer.Close ("24:2", [] {});
     }
     EXPECT_LT (MillisecondsSince (quick), (double) MidiOutputCloser::smWaitOnDestructionMs);
+}
+
+TEST (MidiOutputCloser, AClosingThatWillNotWaitEndsBeforeTheCallReturns)
+{
+    MidiOutputCloser closer;
+    const auto caller = std::this_thread::get_id();
+    std::thread::id ranOn;
+
+    closer.CloseNowOrLater ("24:1", false, [&]
+                            { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ (ranOn, caller);
+    EXPECT_FALSE (closer.IsClosing ("24:1")) << "the port can be opened again at once";
+    EXPECT_FALSE (closer.IsClosingAny());
+
+    BlockedClose draining;
+    closer.CloseNowOrLater ("24:2", true, draining.Make());
+    EXPECT_TRUE (closer.IsClosing ("24:2"));
+    EXPECT_TRUE (closer.IsClosingAny());
+    ASSERT_TRUE (draining.WaitUntil (draining.started));
+
+    draining.release.signal();
+    EXPECT_TRUE (closer.WaitUntilIdle (5000));
+    EXPECT_FALSE (closer.IsClosingAny());
 }

@@ -1,5 +1,6 @@
 #include "ReliabilityRig.h"
 #include "app/QV2FirmwareUpdaterApplication.h"
+#include "tests/midi/ForwardingPlatform.h"
 #include "tests/ui/XServer.h"
 
 #include <gtest/gtest.h>
@@ -9,30 +10,6 @@ using Q = EmulatedQorvan;
 
 namespace
 {
-/** The application's own platform seam over a virtual platform that outlives it, so that the
-    device can go on sending while the whole application, its MIDI manager included, goes down. */
-class ForwardingPlatform : public MidiPlatform
-{
-public:
-    explicit ForwardingPlatform (VirtualMidiPlatform& target)
-        : mTarget (target)
-    {
-    }
-
-    juce::StringArray GetInputDeviceNames() override { return mTarget.GetInputDeviceNames(); }
-    juce::StringArray GetOutputDeviceNames() override { return mTarget.GetOutputDeviceNames(); }
-
-    std::unique_ptr<Input> OpenInputDevice (int index, InputCallback* callback) override
-    {
-        return mTarget.OpenInputDevice (index, callback);
-    }
-
-    std::unique_ptr<Output> OpenOutputDevice (int index) override { return mTarget.OpenOutputDevice (index); }
-
-private:
-    VirtualMidiPlatform& mTarget;
-};
-
 /** The application as JUCE would make it, with a way to its controller. */
 class Application : public QV2FirmwareUpdaterApplication
 {

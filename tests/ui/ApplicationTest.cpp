@@ -1,3 +1,4 @@
+#include "tests/awake/RecordingKeepAwakeLock.h"
 #include "tests/ui/Pixels.h"
 #include "tests/ui/PrivateDisplay.h"
 #include "tests/ui/UpdateRig.h"
@@ -19,10 +20,16 @@ const juce::String smQuitMessage ("Do you really want to quit ? Pressing OK will
 /** An application over the virtual platform and the emulated device, started, and deleted at the end. */
 struct StartedApplication
 {
-    explicit StartedApplication (const juce::String& commandLine = "--plug-after-ms 1", bool carriesDeviceFirmware = true)
+    explicit StartedApplication (const juce::String& commandLine = "--plug-after-ms 1",
+                                 bool carriesDeviceFirmware = true,
+                                 std::unique_ptr<KeepAwakeLock> keepAwakeLock = {})
     {
         XServer::QuietErrors();
         app = std::make_unique<EmulatedDeviceApplication> (carriesDeviceFirmware);
+
+        if (keepAwakeLock != nullptr)
+            app->SetKeepAwakeLock (std::move (keepAwakeLock));
+
         app->initialise (commandLine);
     }
 
@@ -70,14 +77,16 @@ struct StartedApplication
 };
 
 /** Starts a regular update with the device present and answers the quit question; the exit code says
-    whether the loop was told to stop (1) or not (0). */
+    whether the loop was told to stop (1) or not (0). The computer is kept awake until the
+    application is gone, as JUCE deletes it after the loop, or on while the update goes on. */
 [[noreturn]] void QuitDuringUpdate (const char* answer)
 {
-    StartedApplication started;
+    const auto keepAwake = std::make_shared<RecordingKeepAwakeLock::Record>();
+    StartedApplication started ("--plug-after-ms 1", true, std::make_unique<RecordingKeepAwakeLock> (keepAwake));
     bool ok = started.WaitForDevice();
 
     started.app->GetController()->PerformRegularUpdate();
-    ok = ok && started.app->GetController()->IsUpdateInProgress();
+    ok = ok && started.app->GetController()->IsUpdateInProgress() && keepAwake->held;
 
     DialogDriver driver ([answer] (const DialogDriver::Seen& seen)
                          { return seen.title == smQuitTitle ? juce::String (answer) : juce::String(); });
@@ -88,6 +97,19 @@ struct StartedApplication
                                     { return ! driver.GetSeen().empty() && DialogDriver::FindTopAlert() == nullptr; });
 
     const bool quitting = juce::MessageManager::getInstance()->hasStopMessageBeenSent();
+
+    if (quitting)
+    {
+        ok = ok && keepAwake->held;
+        started.app->shutdown();
+        started.app.reset();
+        ok = ok && ! keepAwake->held && keepAwake->released == 1;
+    }
+    else
+    {
+        ok = ok && keepAwake->held;
+    }
+
     std::_Exit (ok ? (quitting ? 1 : 0) : 2);
 }
 } // namespace

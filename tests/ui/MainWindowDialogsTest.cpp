@@ -1,3 +1,4 @@
+#include "tests/awake/RecordingKeepAwakeLock.h"
 #include "tests/ui/UpdateRig.h"
 #include "tests/ui/XServer.h"
 
@@ -46,10 +47,12 @@ TEST (MainWindowDialogs, InstructionDialogStartsTheChosenUpdateOrResets)
         if (c.brisen && ! XServer::HaveDisplay())
             GTEST_SKIP() << "the Brisen-mode key needs an X display";
 
-        UpdateRig rig;
+        const auto keepAwake = std::make_shared<RecordingKeepAwakeLock::Record>();
+        UpdateRig rig (true, std::make_unique<RecordingKeepAwakeLock> (keepAwake));
         XServer::PutOnDesktop (*rig.mComponent);
 
-        int requestsWhenShown = -1, requestsWhenPressed = -1;
+        int requestsWhenShown = -1, requestsWhenPressed = -1, keptAwakeWhenPressed = -1;
+        bool keptAwakeWithCompletionBox = true;
 
         DialogDriver driver ([&] (const DialogDriver::Seen& seen)
                              { return seen.title == smCompleteTitle ? juce::String ("OK") : juce::String (c.answer); },
@@ -57,7 +60,13 @@ TEST (MainWindowDialogs, InstructionDialogStartsTheChosenUpdateOrResets)
         driver.onPress = [&] (const DialogDriver::Seen& seen)
         {
             if (seen.title.startsWith ("Important"))
+            {
                 requestsWhenPressed = rig.CountIdentityRequests();
+                keptAwakeWhenPressed = keepAwake->taken;
+            }
+
+            if (seen.title == smCompleteTitle)
+                keptAwakeWithCompletionBox = keepAwake->held;
         };
 
         // Give the poll a moment: with no answers from the device it keeps asking for versions.
@@ -85,14 +94,17 @@ TEST (MainWindowDialogs, InstructionDialogStartsTheChosenUpdateOrResets)
         EXPECT_EQ (instruction.message, c.brisen ? MainWindowComponent::smBrisenModeUpdateText : MainWindowComponent::smUpdateText);
         EXPECT_EQ (instruction.buttons, juce::StringArray ("OK", "Cancel"));
 
-        // The version search stopped before the box came up and stays off while it is up.
+        // The version search stopped before the box came up and stays off while it is up; the
+        // computer is kept awake only once the answer is OK.
         EXPECT_EQ (requestsWhenPressed, requestsWhenShown);
+        EXPECT_EQ (keptAwakeWhenPressed, 0);
 
         if (juce::String (c.answer) == "Cancel")
         {
             ASSERT_TRUE (UpdateRig::RunUntil ([&]
                                               { return LogHas (rig, "Progress 0"); }));
             EXPECT_EQ (rig.mLog.Lines(), juce::StringArray ("Sending false", "Progress 0"));
+            EXPECT_EQ (keepAwake->taken, 0);
 
             // The search resumes.
             const int before = rig.CountIdentityRequests();
@@ -123,6 +135,9 @@ TEST (MainWindowDialogs, InstructionDialogStartsTheChosenUpdateOrResets)
 
         EXPECT_TRUE (rig.GetUpdateButton().isEnabled());
         EXPECT_FALSE (rig.mController->IsUpdateInProgress());
+        EXPECT_EQ (keepAwake->taken, 1);
+        EXPECT_FALSE (keptAwakeWithCompletionBox) << "the update's end lets go, not the box's";
+        EXPECT_FALSE (keepAwake->held);
     }
 }
 

@@ -153,7 +153,7 @@ void DialogDriver::timerCallback()
 //==============================================================================
 const juce::StringArray UpdateRig::smPorts { "Qorvan mkII Control", "Qorvan mkII Audio", "Qorvan mkII Graphics" };
 
-UpdateRig::UpdateRig (bool devicePresent)
+UpdateRig::UpdateRig (bool devicePresent, std::unique_ptr<KeepAwakeLock> keepAwakeLock)
     : mMidiManager (std::make_unique<VirtualMidiPlatform>())
 {
     // The boxes are windows.
@@ -191,7 +191,7 @@ UpdateRig::UpdateRig (bool devicePresent)
             GetPlatform().PlugOutputDevice (port);
         }
 
-    mController = std::make_unique<Controller> (mMidiManager, mFirmwareUpdates);
+    mController = std::make_unique<Controller> (mMidiManager, mFirmwareUpdates, true, std::move (keepAwakeLock));
     mComponent = std::make_unique<MainWindowComponent> (mController.get());
     mController->AddListener (&mLog);
     mController->AddListener (mComponent.get());

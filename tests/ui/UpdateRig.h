@@ -77,8 +77,9 @@ class UpdateRig
 public:
     static const juce::StringArray smPorts;
 
-    /** Small images (three chunks each, 1 ms apart) under the catalogue's names and ports. */
-    explicit UpdateRig (bool devicePresent = true);
+    /** Small images (three chunks each, 1 ms apart) under the catalogue's names and ports; the
+        controller holds keepAwakeLock during an update. */
+    explicit UpdateRig (bool devicePresent = true, std::unique_ptr<KeepAwakeLock> keepAwakeLock = {});
     ~UpdateRig();
 
     VirtualMidiPlatform& GetPlatform() const;

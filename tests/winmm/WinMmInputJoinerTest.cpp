@@ -1,5 +1,7 @@
 #include "midi/winmm/WinMmInputJoiner.h"
 
+#include "tests/midi/MakeSysex.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,18 +9,6 @@
 namespace
 {
 using Bytes = std::vector<juce::uint8>;
-
-Bytes MakeSysex (size_t size)
-{
-    Bytes bytes (size);
-
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = (juce::uint8) ((i * 11 + 3) % 0x80);
-
-    bytes.front() = 0xf0;
-    bytes.back() = 0xf7;
-    return bytes;
-}
 
 std::vector<Bytes> ToBytes (const juce::Array<juce::MidiMessage>& messages)
 {

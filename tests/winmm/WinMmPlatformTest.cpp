@@ -6,6 +6,7 @@
 
 #include "tests/midi/InputCollector.h"
 #include "tests/midi/LockWaitingCallback.h"
+#include "tests/midi/MakeSysex.h"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,6 @@ using Result = MidiPlatform::SendResult;
 StandInWinMmDriver& Driver()
 {
     return StandInWinMmDriver::Get();
-}
-
-Bytes MakeSysex (size_t size, int seed = 0)
-{
-    Bytes bytes (size);
-
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = (juce::uint8) ((i * 13 + 5 + (size_t) seed) % 0x80);
-
-    bytes.front() = 0xf0;
-    bytes.back() = 0xf7;
-    return bytes;
 }
 
 juce::MidiMessage ToMessage (const Bytes& bytes)

@@ -1,6 +1,7 @@
 #include "tools/emulator/EmulatedQorvan.h"
 
 #include "engine/Controller.h"
+#include "tools/emulator/IntelHexRecords.h"
 
 #include <BinaryData.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -36,20 +37,6 @@ int DataBytesAfter (juce::uint8 status)
         default:
             return 0;
     }
-}
-
-int HexDigit (juce::uint8 c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-
-    return -1;
 }
 } // namespace
 
@@ -486,102 +473,11 @@ void EmulatedQorvan::Decode (Processor port, Image& image)
     if (expected == nullptr)
         return fail (5, "kind " + Hex (b[5]) + " is not for this port");
 
-    // Intel HEX records, each ":" then hex pairs then CR LF, up to the F7.
-    const size_t end = b.size() - 1;
-    size_t pos = 6;
-    juce::int64 base = 0, nextAddress = 0;
-    bool sawEof = false;
-    std::vector<juce::uint8> record;
+    // The records between our header and the F7.
+    const auto records = IntelHexRecords::Check (b.data() + 6, b.size() - 7);
 
-    while (pos < end)
-    {
-        if (sawEof)
-            return fail (pos, "data after the EOF record");
-
-        if (b[pos] != ':')
-            return fail (pos, "a record does not begin with ':'");
-
-        const size_t start = pos++;
-        record.clear();
-
-        while (pos < end && b[pos] != '\r')
-        {
-            const int high = HexDigit (b[pos]);
-            const int low = pos + 1 < end ? HexDigit (b[pos + 1]) : -1;
-
-            if (high < 0 || low < 0)
-                return fail (pos, "not a hex digit pair");
-
-            record.push_back ((juce::uint8) (high * 16 + low));
-            pos += 2;
-        }
-
-        if (pos + 1 >= end || b[pos] != '\r' || b[pos + 1] != '\n')
-            return fail (pos, "a record does not end with CR LF");
-
-        pos += 2;
-
-        if (record.size() < 5 || record.size() != 5u + record[0])
-            return fail (start, "a record's length does not match its byte count");
-
-        juce::uint8 sum = 0;
-
-        for (auto v : record)
-            sum = (juce::uint8) (sum + v);
-
-        if (sum != 0)
-            return fail (start, "bad record checksum");
-
-        const int count = record[0];
-        const int address = (record[1] << 8) | record[2];
-        const int type = record[3];
-
-        switch (type)
-        {
-            case 0x00:
-            {
-                const auto full = base + address;
-
-                if (address + count > 0x10000)
-                    return fail (start, "a data record crosses a 64 KB boundary");
-
-                if (full < nextAddress)
-                    return fail (start, "a data record's address goes back");
-
-                nextAddress = full + count;
-                break;
-            }
-
-            case 0x01:
-                if (count != 0)
-                    return fail (start, "an EOF record with data");
-
-                sawEof = true;
-                break;
-
-            case 0x02:
-            case 0x04:
-                if (count != 2)
-                    return fail (start, "an address record without two bytes");
-
-                base = type == 0x04 ? ((juce::int64) ((record[4] << 8) | record[5]) << 16)
-                                    : ((juce::int64) ((record[4] << 8) | record[5]) << 4);
-                break;
-
-            case 0x03:
-            case 0x05:
-                if (count != 4)
-                    return fail (start, "a start address record without four bytes");
-
-                break;
-
-            default:
-                return fail (start, "unknown record type " + Hex ((juce::uint8) type));
-        }
-    }
-
-    if (! sawEof)
-        return fail (end, "no EOF record");
+    if (! records.valid)
+        return fail (6 + records.offset, records.problem);
 
     image.decoded = true;
 

@@ -191,8 +191,11 @@ int Rehearsal::Run()
     mApplication = std::make_unique<RehearsalApplication> (mDevice->CreatePlatform());
     auto& catalogue = mApplication->GetFirmwareUpdates();
 
-    // Plugged in after the controller exists, as a user would.
-    mController = std::make_unique<Controller> (mApplication->GetMidiManager(), catalogue);
+    // Plugged in after the controller exists, as a user would. The controller holds this system's
+    // keep-awake lock during the update, as the updater's does.
+    auto keepAwakeLock = KeepAwakeLock::CreateDefault (mApplication->getApplicationName());
+    mKeepAwakeLock = keepAwakeLock.get();
+    mController = std::make_unique<Controller> (mApplication->GetMidiManager(), catalogue, true, std::move (keepAwakeLock));
     mController->AddListener (this);
 
     if (! mDevice->Connect (error))
@@ -291,6 +294,7 @@ int Rehearsal::Run()
     summary->setProperty ("nominal_s", Rounded (nominalSeconds));
     summary->setProperty ("ratio", Rounded (durationSeconds / nominalSeconds));
     summary->setProperty ("cpu_s", Rounded (cpuSeconds));
+    summary->setProperty ("kept_awake_by", mKeptAwakeBy);
 
     // The shortest time the update could take: the nominal pacing, or the device's own pace when
     // that is slower.
@@ -481,7 +485,14 @@ void Rehearsal::ProgressAmountChanged (const double& progress)
     }
 }
 
-void Rehearsal::SendingUpdateStatusChanged (bool) {}
+void Rehearsal::SendingUpdateStatusChanged (bool sending)
+{
+    if (sending && mKeepAwakeLock != nullptr)
+    {
+        mKeptAwakeBy = mKeepAwakeLock->Describe();
+        Log ("rehearse: kept awake by " + mKeptAwakeBy);
+    }
+}
 
 void Rehearsal::UpdateStatusChanged (Controller::Updates item, Controller::FirmwareUpdateStatus status)
 {

@@ -44,6 +44,10 @@ private:
     std::unique_ptr<RehearsalApplication> mApplication;
     std::unique_ptr<Controller> mController;
 
+    /** The controller's, while it lives. */
+    KeepAwakeLock* mKeepAwakeLock = nullptr;
+    juce::String mKeptAwakeBy;
+
     std::map<int, juce::String> mVersions;
     bool mCompleted = false;
     bool mAborted = false;

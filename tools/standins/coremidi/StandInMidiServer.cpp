@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -21,101 +22,6 @@ constexpr size_t bytesPerPacket = 5;
 constexpr size_t packetsPerList = 3;
 constexpr size_t eventPacketsPerList = 2;
 } // namespace
-
-//==============================================================================
-StandInMidiServer::Deliverer::Deliverer()
-    : mThread ([this]
-               { Run(); })
-{
-}
-
-StandInMidiServer::Deliverer::~Deliverer()
-{
-    {
-        const std::lock_guard<std::mutex> lock (mMutex);
-        mStopping = true;
-    }
-
-    mChanged.notify_all();
-    mThread.join();
-}
-
-bool StandInMidiServer::Deliverer::Push (std::vector<std::pair<MIDIObjectRef, std::function<void()>>> items)
-{
-    {
-        const std::lock_guard<std::mutex> lock (mMutex);
-        const size_t limit = mLimit;
-
-        if (limit > 0 && mQueue.size() + items.size() > limit)
-        {
-            ++mDropped;
-            return false;
-        }
-
-        for (auto& item : items)
-            mQueue.push_back (std::move (item));
-    }
-
-    mChanged.notify_all();
-    return true;
-}
-
-void StandInMidiServer::Deliverer::WaitNotDelivering (MIDIObjectRef object)
-{
-    if (std::this_thread::get_id() == mThread.get_id())
-        return;
-
-    std::unique_lock<std::mutex> lock (mMutex);
-    mChanged.wait (lock, [&]
-                   { return mDelivering != object; });
-}
-
-void StandInMidiServer::Deliverer::WaitUntilEmpty()
-{
-    if (std::this_thread::get_id() == mThread.get_id())
-        return;
-
-    std::unique_lock<std::mutex> lock (mMutex);
-    mChanged.wait (lock, [&]
-                   { return mQueue.empty() && ! mBusy; });
-}
-
-void StandInMidiServer::Deliverer::ResetFaults()
-{
-    mDelayMs = 0;
-    mLimit = 0;
-    mDropped = 0;
-}
-
-void StandInMidiServer::Deliverer::Run()
-{
-    std::unique_lock<std::mutex> lock (mMutex);
-
-    for (;;)
-    {
-        mChanged.wait (lock, [&]
-                       { return mStopping || ! mQueue.empty(); });
-
-        if (mStopping)
-            return;
-
-        auto item = std::move (mQueue.front());
-        mQueue.pop_front();
-        mDelivering = item.first;
-        mBusy = true;
-        lock.unlock();
-
-        if (const int delay = mDelayMs; delay > 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (delay));
-
-        item.second();
-
-        lock.lock();
-        mDelivering = 0;
-        mBusy = false;
-        mChanged.notify_all();
-    }
-}
 
 //==============================================================================
 StandInMidiServer& StandInMidiServer::Get()
@@ -335,8 +241,7 @@ std::vector<UInt8> StandInMidiServer::GetBytesReceived (MIDIEndpointRef destinat
 void StandInMidiServer::FailSends (int count, OSStatus status)
 {
     const std::lock_guard<std::mutex> lock (mLock);
-    mFailingSends = count;
-    mFailStatus = status;
+    mFailSends.FailNext (count, status);
 }
 
 void StandInMidiServer::SetReadDelayMs (int delayMs)
@@ -396,29 +301,28 @@ void StandInMidiServer::ResetFaults()
     mToInputs.ResetFaults();
     mReadsOutliveDispose = false;
     const std::lock_guard<std::mutex> lock (mLock);
-    mFailingSends = 0;
+    mFailSends.Reset();
     mHasEventLists = true;
     mListsFrozen = false;
-    mHanded.clear();
+    mHanded.Clear();
 }
 
 void StandInMidiServer::WaitUntilDelivered()
 {
-    mToDestinations.WaitUntilEmpty();
-    mToInputs.WaitUntilEmpty();
+    mToDestinations.WaitUntilIdle();
+    mToInputs.WaitUntilIdle();
 }
 
 StandInMidiServer::Handed StandInMidiServer::GetHanded (const std::string& destinationName) const
 {
     const std::lock_guard<std::mutex> lock (mLock);
-    const auto found = mHanded.find (destinationName);
-    return found != mHanded.end() ? found->second : Handed();
+    return mHanded.Get (destinationName);
 }
 
 void StandInMidiServer::ClearHanded()
 {
     const std::lock_guard<std::mutex> lock (mLock);
-    mHanded.clear();
+    mHanded.Clear();
 }
 
 //==============================================================================
@@ -683,13 +587,10 @@ OSStatus StandInMidiServer::Send (MIDIPortRef port, MIDIEndpointRef destination,
         if (found == mObjects.end() || found->second.kind != Kind::Destination)
             return kMIDIObjectNotFound;
 
-        if (mFailingSends > 0)
-        {
-            --mFailingSends;
-            return mFailStatus;
-        }
+        if (const auto failure = mFailSends.TakeFailure())
+            return *failure;
 
-        auto& handed = mHanded[found->second.name];
+        auto& handed = mHanded.Of (found->second.name);
 
         if (events != nullptr)
         {
@@ -734,36 +635,36 @@ void StandInMidiServer::DeliverToDestination (MIDIEndpointRef destination, std::
     if (bytes.empty())
         return;
 
-    mToDestinations.Push ({ { destination, [this, destination, bytes = std::move (bytes)]
-                              {
-                                  MIDIReadProc readProc = nullptr;
-                                  void* refCon = nullptr;
+    mToDestinations.PushMessage ({ { destination, [this, destination, bytes = std::move (bytes)]
+                                     {
+                                         MIDIReadProc readProc = nullptr;
+                                         void* refCon = nullptr;
 
-                                  {
-                                      const std::lock_guard<std::mutex> lock (mLock);
-                                      const auto found = mObjects.find (destination);
+                                         {
+                                             const std::lock_guard<std::mutex> lock (mLock);
+                                             const auto found = mObjects.find (destination);
 
-                                      if (found == mObjects.end())
-                                          return;
+                                             if (found == mObjects.end())
+                                                 return;
 
-                                      if (! found->second.isVirtual)
-                                      {
-                                          auto& received = found->second.received;
-                                          received.insert (received.end(), bytes.begin(), bytes.end());
-                                          return;
-                                      }
+                                             if (! found->second.isVirtual)
+                                             {
+                                                 auto& received = found->second.received;
+                                                 received.insert (received.end(), bytes.begin(), bytes.end());
+                                                 return;
+                                             }
 
-                                      readProc = found->second.readProc;
-                                      refCon = found->second.refCon;
-                                  }
+                                             readProc = found->second.readProc;
+                                             refCon = found->second.refCon;
+                                         }
 
-                                  auto storage = MakeStorage (sizeof (MIDIPacketList) + bytes.size());
-                                  auto* list = reinterpret_cast<MIDIPacketList*> (storage.data());
-                                  MIDIPacketListAdd (list, storage.size() * sizeof (UInt64), MIDIPacketListInit (list), 0, bytes.size(), bytes.data());
+                                         auto storage = MakeStorage (sizeof (MIDIPacketList) + bytes.size());
+                                         auto* list = reinterpret_cast<MIDIPacketList*> (storage.data());
+                                         MIDIPacketListAdd (list, storage.size() * sizeof (UInt64), MIDIPacketListInit (list), 0, bytes.size(), bytes.data());
 
-                                  if (readProc != nullptr)
-                                      readProc (list, refCon, nullptr);
-                              } } });
+                                         if (readProc != nullptr)
+                                             readProc (list, refCon, nullptr);
+                                     } } });
 }
 
 OSStatus StandInMidiServer::Received (MIDIEndpointRef source, const std::vector<UInt8>& bytes)
@@ -838,7 +739,7 @@ OSStatus StandInMidiServer::Received (MIDIEndpointRef source, const std::vector<
         }
     }
 
-    std::vector<std::pair<MIDIObjectRef, std::function<void()>>> items;
+    std::vector<std::pair<StandInDeliveryThread::Target, StandInDeliveryThread::Item>> items;
 
     for (const auto& delivery : deliveries)
     {
@@ -880,7 +781,7 @@ OSStatus StandInMidiServer::Received (MIDIEndpointRef source, const std::vector<
     }
 
     if (! items.empty())
-        mToInputs.Push (std::move (items));
+        mToInputs.PushMessage (std::move (items));
 
     return noErr;
 }

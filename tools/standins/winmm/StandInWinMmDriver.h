@@ -1,5 +1,9 @@
 #pragma once
 
+#include "StandInDeliveryThread.h"
+#include "StandInFailSwitch.h"
+#include "StandInHandedRecords.h"
+
 #include <WinMmStandIn.h>
 
 #include <condition_variable>
@@ -9,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 /** What a handle of the stand-in stands for: an open port, by its number in the driver. */
@@ -193,29 +196,6 @@ private:
         std::vector<int> ports;
     };
 
-    /** A thread that runs what is queued, in order. */
-    class Worker
-    {
-    public:
-        Worker();
-        ~Worker();
-
-        void Push (std::function<void()> item);
-        void WaitUntilIdle();
-        void SetDelayMs (int delayMs);
-
-    private:
-        void Run();
-
-        std::mutex mMutex;
-        std::condition_variable mChanged;
-        std::deque<std::function<void()>> mQueue;
-        bool mBusy = false;
-        bool mStopping = false;
-        int mDelayMs = 0;
-        std::thread mThread;
-    };
-
     StandInWinMmDriver();
     ~StandInWinMmDriver();
 
@@ -246,14 +226,13 @@ private:
     int mTakenSinceBusy = 0;
     double mBusyUntilMs = 0.0;
     int mBusyAnswers = 0;
-    int mFailingCalls = 0;
-    MMRESULT mFailStatus = MMSYSERR_NOERROR;
-    std::map<std::string, Handed> mHanded;
+    StandInFailSwitch<MMRESULT> mFailCalls;
+    StandInHandedRecords<Handed> mHanded;
     std::function<void()> mChangeBeforeOpen;
 
     int mResetReturnDelayMs = 0;
     int mCloseLingerMs = 0;
     std::condition_variable mGivenBack;
 
-    Worker mOutputThread, mInputThread, mReturnThread;
+    StandInDeliveryThread mOutputThread, mInputThread, mReturnThread;
 };

@@ -8,7 +8,7 @@
 // and the commands it takes on standard input. Ends when standard input does. With --close it
 // asks that window to close (as WindowWatch's close command does) and ends.
 
-#include "tools/window-watch/WindowWatch.h"
+#include "tests/vm/window-watch/WindowWatch.h"
 
 #include <cstdio>
 #include <cstdlib>

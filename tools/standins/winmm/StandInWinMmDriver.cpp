@@ -1,8 +1,11 @@
 #include "StandInWinMmDriver.h"
 
+#include "StandInWinMmSplitter.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -13,155 +16,7 @@ double NowMs()
 
 /** Handles are pointers, identifiers small numbers: what the caps calls tell apart. */
 constexpr UINT_PTR firstHandleValue = 0x10000;
-
-/** The bytes of a short message with this status, status included; 0 for none. */
-size_t ShortMessageSize (BYTE status)
-{
-    if (status >= 0xf8)
-        return 1;
-
-    switch (status & 0xf0)
-    {
-        case 0xc0:
-        case 0xd0:
-            return 2;
-        case 0xf0:
-            return status == 0xf1 || status == 0xf3 ? 2 : (status == 0xf2 ? 3 : (status == 0xf6 ? 1 : 0));
-        default:
-            return status >= 0x80 ? 3 : 0;
-    }
-}
-
-/** One thing an input is handed: a short message, or SysEx bytes for the buffers. */
-struct InputEvent
-{
-    bool sysex = false;
-    std::vector<BYTE> bytes;
-
-    /** A SysEx that a status byte ended before its F7: its buffer goes back at once. */
-    bool cut = false;
-};
-
-/** The bytes of a device's stream as WinMM hands them on: SysEx runs for the buffers, every
-    other message packed on its own, real-time bytes also from inside a SysEx. */
-std::vector<InputEvent> Split (const std::vector<BYTE>& bytes)
-{
-    std::vector<InputEvent> events;
-    bool inSysex = false;
-
-    for (size_t i = 0; i < bytes.size();)
-    {
-        const auto byte = bytes[i];
-
-        if (byte >= 0xf8)
-        {
-            events.push_back ({ false, { byte }, false });
-            ++i;
-        }
-        else if (byte == 0xf0 || (inSysex && byte < 0x80) || (inSysex && byte == 0xf7))
-        {
-            if (events.empty() || ! events.back().sysex || byte == 0xf0)
-                events.push_back ({ true, {}, false });
-
-            events.back().bytes.push_back (byte);
-            inSysex = byte != 0xf7;
-            ++i;
-        }
-        else
-        {
-            if (inSysex && ! events.empty() && events.back().sysex)
-                events.back().cut = true;
-
-            inSysex = false;
-            const auto size = ShortMessageSize (byte);
-
-            if (size == 0 || i + size > bytes.size())
-            {
-                ++i;
-                continue;
-            }
-
-            events.push_back ({ false, std::vector<BYTE> (bytes.begin() + (long) i, bytes.begin() + (long) (i + size)), false });
-            i += size;
-        }
-    }
-
-    return events;
-}
 } // namespace
-
-//==============================================================================
-StandInWinMmDriver::Worker::Worker()
-    : mThread ([this]
-               { Run(); })
-{
-}
-
-StandInWinMmDriver::Worker::~Worker()
-{
-    {
-        const std::lock_guard<std::mutex> lock (mMutex);
-        mStopping = true;
-    }
-
-    mChanged.notify_all();
-    mThread.join();
-}
-
-void StandInWinMmDriver::Worker::Push (std::function<void()> item)
-{
-    {
-        const std::lock_guard<std::mutex> lock (mMutex);
-        mQueue.push_back (std::move (item));
-    }
-
-    mChanged.notify_all();
-}
-
-void StandInWinMmDriver::Worker::WaitUntilIdle()
-{
-    if (std::this_thread::get_id() == mThread.get_id())
-        return;
-
-    std::unique_lock<std::mutex> lock (mMutex);
-    mChanged.wait (lock, [&]
-                   { return mQueue.empty() && ! mBusy; });
-}
-
-void StandInWinMmDriver::Worker::SetDelayMs (int delayMs)
-{
-    const std::lock_guard<std::mutex> lock (mMutex);
-    mDelayMs = delayMs;
-}
-
-void StandInWinMmDriver::Worker::Run()
-{
-    std::unique_lock<std::mutex> lock (mMutex);
-
-    for (;;)
-    {
-        mChanged.wait (lock, [&]
-                       { return mStopping || ! mQueue.empty(); });
-
-        if (mStopping)
-            return;
-
-        auto item = std::move (mQueue.front());
-        mQueue.pop_front();
-        mBusy = true;
-        const auto delay = mDelayMs;
-        lock.unlock();
-
-        if (delay > 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (delay));
-
-        item();
-
-        lock.lock();
-        mBusy = false;
-        mChanged.notify_all();
-    }
-}
 
 //==============================================================================
 StandInWinMmDriver& StandInWinMmDriver::Get()
@@ -285,8 +140,7 @@ void StandInWinMmDriver::SetCloseLingerMs (int lingerMs)
 void StandInWinMmDriver::FailCalls (int count, MMRESULT status)
 {
     const std::lock_guard<std::mutex> lock (mLock);
-    mFailingCalls = count;
-    mFailStatus = status;
+    mFailCalls.FailNext (count, status);
 }
 
 void StandInWinMmDriver::SetHeldByOtherProgram (int device, int number, bool held)
@@ -333,8 +187,8 @@ void StandInWinMmDriver::ResetFaults()
     mTakenSinceBusy = 0;
     mBusyUntilMs = 0.0;
     mBusyAnswers = 0;
-    mFailingCalls = 0;
-    mHanded.clear();
+    mFailCalls.Reset();
+    mHanded.Clear();
     mChangeBeforeOpen = {};
     mResetReturnDelayMs = 0;
     mCloseLingerMs = 0;
@@ -366,14 +220,13 @@ void StandInWinMmDriver::WaitUntilIdle()
 StandInWinMmDriver::Handed StandInWinMmDriver::GetHanded (const std::string& outputName) const
 {
     const std::lock_guard<std::mutex> lock (mLock);
-    const auto found = mHanded.find (outputName);
-    return found != mHanded.end() ? found->second : Handed();
+    return mHanded.Get (outputName);
 }
 
 void StandInWinMmDriver::ClearHanded()
 {
     const std::lock_guard<std::mutex> lock (mLock);
-    mHanded.clear();
+    mHanded.Clear();
 }
 
 int StandInWinMmDriver::GetNumBusyAnswers() const
@@ -583,11 +436,10 @@ MMRESULT StandInWinMmDriver::LongMessage (HMIDIOUT handle, MIDIHDR* header, UINT
         if (! port->present)
             return MMSYSERR_NODRIVER;
 
-        if (mFailingCalls > 0)
+        if (const auto failure = mFailCalls.TakeFailure())
         {
-            --mFailingCalls;
-            mBusyAnswers += mFailStatus == MIDIERR_NOTREADY ? 1 : 0;
-            return mFailStatus;
+            mBusyAnswers += *failure == MIDIERR_NOTREADY ? 1 : 0;
+            return *failure;
         }
 
         if (mMode == Mode::Busy)
@@ -608,7 +460,7 @@ MMRESULT StandInWinMmDriver::LongMessage (HMIDIOUT handle, MIDIHDR* header, UINT
         }
 
         id = handle->port;
-        auto& handed = mHanded[port->name];
+        auto& handed = mHanded.Of (port->name);
         handed.bytes.insert (handed.bytes.end(), header->lpData, header->lpData + header->dwBufferLength);
         handed.calls.push_back (header->dwBufferLength);
 
@@ -706,7 +558,7 @@ MMRESULT StandInWinMmDriver::ResetOutput (HMIDIOUT handle)
         if (port == nullptr)
             return MMSYSERR_INVALHANDLE;
 
-        ++mHanded[port->name].resets;
+        ++mHanded.Of (port->name).resets;
         id = handle->port;
         returnDelayMs = mResetReturnDelayMs;
 
@@ -889,7 +741,7 @@ void StandInWinMmDriver::DeliverToInput (int id, std::vector<BYTE> bytes)
                        {
                            const auto started = NowMs();
 
-                           for (const auto& event : Split (bytes))
+                           for (const auto& event : StandInWinMmSplitter::Split (bytes))
                            {
                                if (! event.sysex)
                                {

@@ -1,4 +1,4 @@
-#include "tools/window-watch/WindowWatch.h"
+#include "tests/vm/window-watch/WindowWatch.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -3,17 +3,17 @@
 #include "midi/coremidi/CoreMidiEventListReader.h"
 #include "midi/coremidi/CoreMidiSysexPacker.h"
 
+#include "StandInDeliveryThread.h"
+#include "StandInFailSwitch.h"
+#include "StandInHandedRecords.h"
+
 #include <CoreMidiStandIn.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 /**
@@ -202,40 +202,6 @@ private:
         std::vector<UInt8> received;
     };
 
-    /** A thread that runs what is queued, one at a time, each for one object. */
-    class Deliverer
-    {
-    public:
-        Deliverer();
-        ~Deliverer();
-
-        /** Queues the deliveries of one message, all or (past the bound) none; false if dropped. */
-        bool Push (std::vector<std::pair<MIDIObjectRef, std::function<void()>>> items);
-
-        /** Returns once no delivery to the object is running, unless called from this thread. */
-        void WaitNotDelivering (MIDIObjectRef object);
-        void WaitUntilEmpty();
-
-        void SetDelayMs (int delayMs) { mDelayMs = delayMs; }
-        void SetLimit (size_t items) { mLimit = items; }
-        int GetNumDropped() const { return mDropped; }
-        void ResetFaults();
-
-    private:
-        void Run();
-
-        std::mutex mMutex;
-        std::condition_variable mChanged;
-        std::deque<std::pair<MIDIObjectRef, std::function<void()>>> mQueue;
-        MIDIObjectRef mDelivering = 0;
-        bool mBusy = false;
-        bool mStopping = false;
-        std::atomic<int> mDelayMs { 0 };
-        std::atomic<size_t> mLimit { 0 };
-        std::atomic<int> mDropped { 0 };
-        std::thread mThread;
-    };
-
     StandInMidiServer();
     ~StandInMidiServer();
 
@@ -263,9 +229,8 @@ private:
     mutable std::mutex mLock;
     std::map<MIDIObjectRef, Object> mObjects;
     MIDIObjectRef mNextRef = 0x10000;
-    std::map<std::string, Handed> mHanded;
-    int mFailingSends = 0;
-    OSStatus mFailStatus = noErr;
+    StandInHandedRecords<Handed> mHanded;
+    StandInFailSwitch<OSStatus> mFailSends;
     bool mHasEventLists = true;
     std::atomic<bool> mReadsOutliveDispose { false };
     int mReadsAfterDispose = 0;
@@ -275,5 +240,5 @@ private:
     std::vector<MIDIEndpointRef> mFrozenSources, mFrozenDestinations;
     std::map<MIDIObjectRef, SInt32> mFrozenOffline;
 
-    Deliverer mToDestinations, mToInputs;
+    StandInDeliveryThread mToDestinations, mToInputs;
 };
