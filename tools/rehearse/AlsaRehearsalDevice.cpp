@@ -104,33 +104,7 @@ bool AlsaRehearsalDevice::ReadReport()
         return false;
     }
 
-    const auto report = juce::JSON::parse (directory.getChildFile ("report.json"));
-    mLimitSeconds = (double) report.getProperty ("limit_s", 0.0);
-
-    for (int i = 0; i < 3; ++i)
-    {
-        PortRecord record;
-        const auto port = report[portNames[i]];
-
-        juce::MemoryBlock bytes;
-        directory.getChildFile (juce::String (i) + ".bin").loadFileAsData (bytes);
-        record.bytes.assign ((const juce::uint8*) bytes.getData(), (const juce::uint8*) bytes.getData() + bytes.getSize());
-        record.imagesVerified = (int) port["images_verified"];
-
-        if (auto* pieces = port["pieces"].getArray())
-            for (const auto& piece : *pieces)
-                record.pieces.push_back ({ (int) piece[0], (double) piece[1] });
-
-        if (auto* problems = port["problems"].getArray())
-            for (const auto& problem : *problems)
-                record.problems.add (problem.toString());
-
-        if (! port.isObject())
-            record.problems.add ("the emulator's report does not name this port");
-
-        mRecords[portNames[i]] = std::move (record);
-    }
-
+    ReadEmulatorReport (directory, mRecords, mLimitSeconds);
     return true;
 }
 

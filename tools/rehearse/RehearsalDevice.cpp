@@ -8,6 +8,41 @@
     #include "AlsaRehearsalDevice.h"
 #endif
 
+#if JUCE_WINDOWS
+    #include "WineRehearsalDevice.h"
+#endif
+
+void RehearsalDevice::ReadEmulatorReport (const juce::File& directory, std::map<juce::String, PortRecord>& records, double& limitSeconds)
+{
+    static const char* const portNames[] = { "Qorvan mkII Control", "Qorvan mkII Audio", "Qorvan mkII Graphics" };
+    const auto report = juce::JSON::parse (directory.getChildFile ("report.json"));
+    limitSeconds = (double) report.getProperty ("limit_s", 0.0);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        PortRecord record;
+        const auto port = report[portNames[i]];
+
+        juce::MemoryBlock bytes;
+        directory.getChildFile (juce::String (i) + ".bin").loadFileAsData (bytes);
+        record.bytes.assign ((const juce::uint8*) bytes.getData(), (const juce::uint8*) bytes.getData() + bytes.getSize());
+        record.imagesVerified = (int) port["images_verified"];
+
+        if (auto* pieces = port["pieces"].getArray())
+            for (const auto& piece : *pieces)
+                record.pieces.push_back ({ (int) piece[0], (double) piece[1] });
+
+        if (auto* problems = port["problems"].getArray())
+            for (const auto& problem : *problems)
+                record.problems.add (problem.toString());
+
+        if (! port.isObject())
+            record.problems.add ("the emulator's report does not name this port");
+
+        records[portNames[i]] = std::move (record);
+    }
+}
+
 std::unique_ptr<RehearsalDevice> RehearsalDevice::Create (const RehearsalOptions& options, juce::String& error)
 {
     const auto& platformName = options.platform;
@@ -20,6 +55,11 @@ std::unique_ptr<RehearsalDevice> RehearsalDevice::Create (const RehearsalOptions
 
     if (platformName == "winmm")
         return std::make_unique<WinMmRehearsalDevice> (options.winmmDriver);
+
+#if JUCE_WINDOWS
+    if (platformName == "wine")
+        return std::make_unique<WineRehearsalDevice> (options.winmmDriver);
+#endif
 
 #if JUCE_LINUX
     if (platformName == "alsa" || platformName == "juce")

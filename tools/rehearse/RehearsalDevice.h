@@ -3,6 +3,7 @@
 #include "RehearsalOptions.h"
 #include "midi/MidiPlatform.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -78,9 +79,14 @@ public:
         return true;
     }
 
+    /** What an emulator wrote with EmulatorReport into the folder: each port's record, by its
+        name, and the shortest time its pace allowed (limit_s, 0 when it sets none). */
+    static void ReadEmulatorReport (const juce::File& directory, std::map<juce::String, PortRecord>& records, double& limitSeconds);
+
     /** The device side for the options' platform: "virtual", "coremidi" (a CoreMIDI client, with
         the CoreMIDI stand-in where there is no CoreMIDI), "winmm" (a device of the WinMM stand-in's
-        driver, where there is no WinMM), or "alsa" (a sequencer client) or "usb"
+        driver, where there is no WinMM), "wine" (the product's WinMM platform over the emulated
+        device as Wine's MIDI driver, in the Windows build under Wine), or "alsa" (a sequencer client) or "usb"
         (a USB device) on Linux; null with error set for any other. */
     static std::unique_ptr<RehearsalDevice> Create (const RehearsalOptions& options, juce::String& error);
 };

@@ -2,8 +2,8 @@
 
 juce::String RehearsalOptions::GetUsage()
 {
-    return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|coremidi|winmm|alsa|juce|usb]"
-           " [--coremidi-call packets|events] [--winmm-driver synchronous|queued|busy|stalled|unplugged] [--device-command COMMAND]... [--replug]";
+    return "usage: rehearse [--mode regular|brisen] [--capture DIR] [--unplug PORT:PIECES] [--platform virtual|coremidi|winmm|wine|alsa|juce|usb]"
+           " [--coremidi-call packets|events] [--winmm-driver synchronous|queued|busy|stalled|stalled-call|unplugged|held] [--device-command COMMAND]... [--replug]";
 }
 
 bool RehearsalOptions::Parse (const juce::StringArray& arguments, juce::String& error)
