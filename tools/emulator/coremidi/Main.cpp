@@ -7,7 +7,7 @@
 // model on them and takes the commands that EmulatorCommands describes (clear, unplug, report,
 // quit).
 
-#include "tools/coremidi-emulator/CoreMidiQorvanClient.h"
+#include "tools/emulator/coremidi/CoreMidiQorvanClient.h"
 #include "tools/emulator/EmulatorCommands.h"
 
 #include <iostream>

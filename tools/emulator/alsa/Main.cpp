@@ -7,7 +7,7 @@
 // --witness (or QV2_ALSA_WITNESS) names, for the control, audio and graphics ports in this order,
 // another client's port that every writer to ours is connected to as well.
 
-#include "tools/alsa-emulator/AlsaQorvanClient.h"
+#include "tools/emulator/alsa/AlsaQorvanClient.h"
 #include "tools/emulator/EmulatorCommands.h"
 
 #include <iostream>

@@ -22,7 +22,7 @@
 // cable took, in order, written as it is taken.
 
 #include "tools/emulator/EmulatorReport.h"
-#include "tools/usb-emulator/UsbQorvanDevice.h"
+#include "tools/emulator/usb/UsbQorvanDevice.h"
 
 #include <iostream>
 #include <string>
