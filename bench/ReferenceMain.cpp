@@ -9,7 +9,7 @@
 #include "bench/ReferenceSender.h"
 #include "midi/virtual/VirtualMidiPlatform.h"
 #include "tools/emulator/PieceGaps.h"
-#include "tools/emulator/VirtualQorvanConnection.h"
+#include "tools/emulator/virtual/VirtualQorvanConnection.h"
 #include "tools/rehearse/RehearsalApplication.h"
 
 #include <iostream>

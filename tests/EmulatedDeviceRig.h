@@ -3,7 +3,7 @@
 #include "engine/Controller.h"
 #include "midi/MidiManager.h"
 #include "midi/virtual/VirtualMidiPlatform.h"
-#include "tools/emulator/VirtualQorvanConnection.h"
+#include "tools/emulator/virtual/VirtualQorvanConnection.h"
 
 #include <memory>
 #include <vector>

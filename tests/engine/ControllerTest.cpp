@@ -4,7 +4,7 @@
 #include "app/QV2FirmwareUpdaterApplication.h"
 #include "tests/EmulatedDeviceRig.h"
 #include "tests/awake/RecordingKeepAwakeLock.h"
-#include "tools/emulator/VirtualQorvanConnection.h"
+#include "tools/emulator/virtual/VirtualQorvanConnection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/FirmwareSysexSender.h"
 #include "EngineTestSupport.h"
 #include "tests/EmulatedDeviceRig.h"
-#include "tools/emulator/VirtualQorvanConnection.h"
+#include "tools/emulator/virtual/VirtualQorvanConnection.h"
 
 #include <gtest/gtest.h>
 

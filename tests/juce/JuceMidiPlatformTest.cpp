@@ -4,7 +4,7 @@
 #include "tests/MessageLoop.h"
 #include "tests/engine/ControllerRecorder.h"
 #include "tests/midi/ForwardingPlatform.h"
-#include "tools/emulator/VirtualQorvanConnection.h"
+#include "tools/emulator/virtual/VirtualQorvanConnection.h"
 
 #include <gtest/gtest.h>
 

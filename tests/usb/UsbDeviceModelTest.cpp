@@ -1,5 +1,5 @@
-#include "tools/usb-emulator/DrainModel.h"
-#include "tools/usb-emulator/PieceSplitter.h"
+#include "tools/emulator/usb/DrainModel.h"
+#include "tools/emulator/usb/PieceSplitter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/usb-emulator/UsbMidiFunction.h"
+#include "tools/emulator/usb/UsbMidiFunction.h"
 
 #include <gtest/gtest.h>
 

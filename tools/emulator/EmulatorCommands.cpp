@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-void EmulatorCommands::Run (EmulatedQorvan& device, const EmulatorReport::AddDetails& addDetails)
+void EmulatorCommands::Run (EmulatedQorvan& device, const Hooks& hooks)
 {
     std::cout << "ready" << std::endl;
 
@@ -11,6 +11,7 @@ void EmulatorCommands::Run (EmulatedQorvan& device, const EmulatorReport::AddDet
     {
         const auto words = juce::StringArray::fromTokens (juce::String (line), " ", "");
         const auto command = words[0];
+        juce::String answer = "ok";
 
         if (command == "quit")
             break;
@@ -18,21 +19,26 @@ void EmulatorCommands::Run (EmulatedQorvan& device, const EmulatorReport::AddDet
         if (command == "clear")
         {
             device.ClearRecords();
-            std::cout << "ok" << std::endl;
+
+            if (hooks.clear != nullptr)
+                hooks.clear();
         }
         else if (command == "unplug" && words.size() == 3 && juce::isPositiveAndBelow (words[1].getIntValue(), EmulatedQorvan::smNumProcessors))
         {
             device.UnplugAfterPieces ((EmulatedQorvan::Processor) words[1].getIntValue(), words[2].getIntValue(), true);
-            std::cout << "ok" << std::endl;
         }
         else if (command == "report" && words.size() >= 2)
         {
-            const auto written = EmulatorReport::Write (device, juce::File (juce::String (line).fromFirstOccurrenceOf (" ", false, false)), addDetails);
-            std::cout << (written ? "ok" : "error: cannot write the report") << std::endl;
+            const auto directory = juce::File (juce::String (line).fromFirstOccurrenceOf (" ", false, false));
+
+            if (! EmulatorReport::Write (device, directory, hooks.addDetails, hooks.addToReport))
+                answer = "error: cannot write the report";
         }
-        else
+        else if (hooks.command == nullptr || ! hooks.command (words, answer))
         {
-            std::cout << "error: unknown command " << juce::String (line).quoted() << std::endl;
+            answer = "error: unknown command " + juce::String (line).quoted();
         }
+
+        std::cout << answer << std::endl;
     }
 }

@@ -1,5 +1,21 @@
 #include "tools/emulator/EmulatorReport.h"
 
+juce::StringArray EmulatorReport::DescribeProblems (const EmulatedQorvan& device, EmulatedQorvan::Processor port)
+{
+    juce::StringArray problems;
+
+    for (const auto& image : device.GetImages (port))
+        if (! image.verified)
+            problems.add ("image of kind " + juce::String (image.kind) + " at byte " + juce::String (image.offset) + " not verified"
+                          + (image.problem.isNotEmpty() ? ": " + image.problem : juce::String()));
+
+    for (const auto& fault : device.GetErrors())
+        if (fault.port == port)
+            problems.add (fault.what + " at byte " + juce::String (fault.offset));
+
+    return problems;
+}
+
 juce::var EmulatorReport::DescribePort (const EmulatedQorvan& device, EmulatedQorvan::Processor processor, const AddDetails& addDetails)
 {
     auto* port = new juce::DynamicObject();
@@ -9,20 +25,9 @@ juce::var EmulatorReport::DescribePort (const EmulatedQorvan& device, EmulatedQo
     for (const auto& piece : device.GetPieces (processor))
         pieces.add (juce::Array<juce::var> { piece.size, piece.timeMs });
 
-    juce::Array<juce::var> problems;
-
-    for (const auto& image : device.GetImages (processor))
-        if (! image.verified)
-            problems.add ("image of kind " + juce::String (image.kind) + " at byte " + juce::String (image.offset) + " not verified"
-                          + (image.problem.isNotEmpty() ? ": " + image.problem : juce::String()));
-
-    for (const auto& fault : device.GetErrors())
-        if (fault.port == processor)
-            problems.add (fault.what + " at byte " + juce::String (fault.offset));
-
     port->setProperty ("images_verified", device.GetNumImagesVerified (processor));
     port->setProperty ("pieces", pieces);
-    port->setProperty ("problems", problems);
+    port->setProperty ("problems", DescribeProblems (device, processor));
     port->setProperty ("identity_requests", device.GetNumIdentityRequests (processor));
     port->setProperty ("replies", device.GetNumRepliesSent (processor));
 

@@ -18,6 +18,9 @@ public:
     /** Waits until nothing has arrived for a moment (what is on its way comes first), then writes. */
     static bool Write (const EmulatedQorvan& device, const juce::File& directory, const AddDetails& addDetails, const AddToReport& addToReport = nullptr);
 
+    /** What went wrong on a port, one line each: its images that did not verify, then its faults. */
+    static juce::StringArray DescribeProblems (const EmulatedQorvan& device, EmulatedQorvan::Processor port);
+
 private:
     static juce::var DescribePort (const EmulatedQorvan& device, EmulatedQorvan::Processor port, const AddDetails& addDetails);
     static juce::int64 CountBytes (const EmulatedQorvan& device);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "RehearsalDevice.h"
-#include "tools/coremidi-emulator/CoreMidiQorvanClient.h"
 #include "tools/emulator/EmulatedQorvan.h"
+#include "tools/emulator/coremidi/CoreMidiQorvanClient.h"
 
 /**
     The emulated device in this process as a CoreMIDI client with virtual endpoints, and the

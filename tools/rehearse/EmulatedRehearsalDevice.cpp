@@ -1,4 +1,5 @@
 #include "EmulatedRehearsalDevice.h"
+#include "tools/emulator/EmulatorReport.h"
 
 EmulatedRehearsalDevice::EmulatedRehearsalDevice() = default;
 
@@ -64,14 +65,7 @@ RehearsalDevice::PortRecord EmulatedRehearsalDevice::RecordOf (const EmulatedQor
     for (const auto& piece : device.GetPieces (processor))
         record.pieces.push_back ({ piece.size, piece.timeMs });
 
-    for (const auto& image : device.GetImages (processor))
-        if (! image.verified)
-            record.problems.add ("image of kind " + juce::String (image.kind) + " at byte " + juce::String (image.offset) + " not verified"
-                                 + (image.problem.isNotEmpty() ? ": " + image.problem : juce::String()));
-
-    for (const auto& fault : device.GetErrors())
-        if (fault.port == processor)
-            record.problems.add (fault.what + " at byte " + juce::String (fault.offset));
+    record.problems = EmulatorReport::DescribeProblems (device, processor);
 
     return record;
 }

@@ -3,7 +3,7 @@
 #include "RehearsalDevice.h"
 #include "midi/virtual/VirtualMidiPlatform.h"
 #include "tools/emulator/EmulatedQorvan.h"
-#include "tools/emulator/VirtualQorvanConnection.h"
+#include "tools/emulator/virtual/VirtualQorvanConnection.h"
 
 /** The emulated device in this process, behind the virtual MIDI platform. */
 class EmulatedRehearsalDevice : public RehearsalDevice

@@ -63,10 +63,10 @@ std::unique_ptr<RehearsalDevice> RehearsalDevice::Create (const RehearsalOptions
 
 #if JUCE_LINUX
     if (platformName == "alsa" || platformName == "juce")
-        return std::make_unique<AlsaRehearsalDevice> ("alsa-emulator", "qv2-alsa-emulator", "QV2_ALSA_EMULATOR", platformName == "juce");
+        return std::make_unique<AlsaRehearsalDevice> ("emulator/alsa", "qv2-alsa-emulator", "QV2_ALSA_EMULATOR", platformName == "juce");
 
     if (platformName == "usb")
-        return std::make_unique<AlsaRehearsalDevice> ("usb-emulator", "qv2-usb-emulator", "QV2_USB_EMULATOR");
+        return std::make_unique<AlsaRehearsalDevice> ("emulator/usb", "qv2-usb-emulator", "QV2_USB_EMULATOR");
 #endif
 
     error = "no rehearsal on the platform " + platformName.quoted();

@@ -6,7 +6,7 @@
 
 /**
     The updater on the product's own WinMM platform, calling winmm.dll, under Wine, with the
-    emulated device as the MIDI driver that Wine's winmm loads (tools/winmm-emulator, installed in
+    emulated device as the MIDI driver that Wine's winmm loads (tools/emulator/winmm, installed in
     the Windows tree's Wine prefix by tests/windows/wine-run). The driver is in this process but
     apart from the rehearsal: it is told its mode and its folder through the environment before
     winmm loads it, and asked for its records through the one call it adds for that.

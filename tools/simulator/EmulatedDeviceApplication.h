@@ -2,7 +2,7 @@
 
 #include "app/QV2FirmwareUpdaterApplication.h"
 #include "tools/emulator/EmulatedQorvan.h"
-#include "tools/emulator/VirtualQorvanConnection.h"
+#include "tools/emulator/virtual/VirtualQorvanConnection.h"
 
 /**
     The updater as it ships, over the virtual MIDI platform with an emulated QorvanII that is

@@ -1,4 +1,4 @@
-#include "tools/usb-emulator/UsbQorvanDevice.h"
+#include "tools/emulator/usb/UsbQorvanDevice.h"
 
 #include <chrono>
 #include <fstream>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "tools/emulator/EmulatedQorvan.h"
-#include "tools/usb-emulator/DrainModel.h"
-#include "tools/usb-emulator/PieceSplitter.h"
-#include "tools/usb-emulator/UsbIpLink.h"
-#include "tools/usb-emulator/UsbMidiFunction.h"
+#include "tools/emulator/usb/DrainModel.h"
+#include "tools/emulator/usb/PieceSplitter.h"
+#include "tools/emulator/usb/UsbIpLink.h"
+#include "tools/emulator/usb/UsbMidiFunction.h"
 
 #include <array>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "tools/alsa-emulator/AlsaQorvanClient.h"
+#include "tools/emulator/alsa/AlsaQorvanClient.h"
 
 #include "midi/alsa/AlsaEventSender.h"
 #include "midi/alsa/AlsaMidiPlatform.h"

@@ -1,4 +1,4 @@
-#include "tools/emulator/VirtualQorvanConnection.h"
+#include "tools/emulator/virtual/VirtualQorvanConnection.h"
 
 VirtualQorvanConnection::VirtualQorvanConnection (VirtualMidiPlatform& platform, EmulatedQorvan& device, bool plugIn)
     : mPlatform (platform),

@@ -1,4 +1,4 @@
-#include "tools/usb-emulator/PieceSplitter.h"
+#include "tools/emulator/usb/PieceSplitter.h"
 
 void PieceSplitter::Add (const juce::uint8* data, int size, const Take& take)
 {

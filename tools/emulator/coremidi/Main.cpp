@@ -7,8 +7,8 @@
 // model on them and takes the commands that EmulatorCommands describes (clear, unplug, report,
 // quit).
 
-#include "tools/coremidi-emulator/CoreMidiQorvanClient.h"
 #include "tools/emulator/EmulatorCommands.h"
+#include "tools/emulator/coremidi/CoreMidiQorvanClient.h"
 
 #include <iostream>
 
@@ -23,7 +23,10 @@ int main()
         return 1;
     }
 
-    EmulatorCommands::Run (device, [&client] (EmulatedQorvan::Processor port, juce::DynamicObject& details)
-                           { details.setProperty ("plugged", client.IsPlugged (port)); });
+    EmulatorCommands::Hooks hooks;
+    hooks.addDetails = [&client] (EmulatedQorvan::Processor port, juce::DynamicObject& details)
+    { details.setProperty ("plugged", client.IsPlugged (port)); };
+
+    EmulatorCommands::Run (device, hooks);
     return 0;
 }

@@ -7,8 +7,8 @@
 // --witness (or QV2_ALSA_WITNESS) names, for the control, audio and graphics ports in this order,
 // another client's port that every writer to ours is connected to as well.
 
-#include "tools/alsa-emulator/AlsaQorvanClient.h"
 #include "tools/emulator/EmulatorCommands.h"
+#include "tools/emulator/alsa/AlsaQorvanClient.h"
 
 #include <iostream>
 
@@ -44,12 +44,14 @@ int main (int argc, char** argv)
         }
     }
 
+    EmulatorCommands::Hooks hooks;
+    hooks.addDetails = [&client] (EmulatedQorvan::Processor port, juce::DynamicObject& details)
+    {
+        details.setProperty ("plugged", client.IsPlugged (port));
+        details.setProperty ("witness_connections", client.GetNumWitnessConnections (port));
+    };
+
     client.Start();
-    EmulatorCommands::Run (device,
-                           [&client] (EmulatedQorvan::Processor port, juce::DynamicObject& details)
-                           {
-                               details.setProperty ("plugged", client.IsPlugged (port));
-                               details.setProperty ("witness_connections", client.GetNumWitnessConnections (port));
-                           });
+    EmulatorCommands::Run (device, hooks);
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/usb-emulator/UsbMidiFunction.h"
+#include "tools/emulator/usb/UsbMidiFunction.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "tools/usb-emulator/DrainModel.h"
+#include "tools/emulator/usb/DrainModel.h"
 
 void DrainModel::SetRate (double bytesPerSecond, int cable) noexcept
 {

@@ -1,4 +1,4 @@
-#include "tools/usb-emulator/UsbIpLink.h"
+#include "tools/emulator/usb/UsbIpLink.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,7 +4,8 @@
 //   qv2-usb-emulator [--record DIR] [--host-port N]
 //
 // Plugs the device in, waits until the kernel has made a sound card of it and says "ready". Then
-// it takes one command a line on standard input, and answers each with "ok" (or "error: ..."):
+// it takes the commands that EmulatorCommands describes, and its own, one a line on standard input,
+// and answers each with "ok" (or "error: ..."):
 //   clear                 forget what the ports took so far; the drain counts start again
 //   rate BYTES_PER_S [CABLE]
 //                         bulk OUT takes that many MIDI bytes a second, of all cables together or
@@ -21,11 +22,10 @@
 // --record (or QV2_USB_RECORD) names a folder for cable-0.bin .. cable-2.bin: every byte each
 // cable took, in order, written as it is taken.
 
-#include "tools/emulator/EmulatorReport.h"
-#include "tools/usb-emulator/UsbQorvanDevice.h"
+#include "tools/emulator/EmulatorCommands.h"
+#include "tools/emulator/usb/UsbQorvanDevice.h"
 
 #include <iostream>
-#include <string>
 
 int main (int argc, char** argv)
 {
@@ -53,25 +53,20 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::cout << "ready" << std::endl;
-
-    for (std::string line; std::getline (std::cin, line);)
+    EmulatorCommands::Hooks hooks;
+    hooks.addDetails = [&device] (EmulatedQorvan::Processor, juce::DynamicObject& details)
+    { details.setProperty ("plugged", device.IsPlugged()); };
+    hooks.addToReport = [&device] (juce::DynamicObject& report)
+    { report.setProperty ("limit_s", device.GetLimitMs() / 1000.0); };
+    hooks.clear = [&device]
+    { device.ClearRecords(); };
+    hooks.command = [&device, &error] (const juce::StringArray& words, juce::String& answer)
     {
-        const auto words = juce::StringArray::fromTokens (juce::String (line), " ", "");
         const auto command = words[0];
         const auto number = [&words] (int i)
         { return words[i].getLargeIntValue(); };
-        juce::String answer = "ok";
 
-        if (command == "quit")
-            break;
-
-        if (command == "clear")
-        {
-            model.ClearRecords();
-            device.ClearRecords();
-        }
-        else if (command == "rate" && (words.size() == 2 || words.size() == 3))
+        if (command == "rate" && (words.size() == 2 || words.size() == 3))
         {
             device.SetDrainRate ((double) number (1), words.size() == 3 ? (int) number (2) : -1);
         }
@@ -83,35 +78,19 @@ int main (int argc, char** argv)
         {
             device.StopTakingAfter (number (1));
         }
-        else if (command == "unplug" && words.size() == 3 && juce::isPositiveAndBelow (words[1].getIntValue(), EmulatedQorvan::smNumProcessors))
-        {
-            model.UnplugAfterPieces ((EmulatedQorvan::Processor) words[1].getIntValue(), words[2].getIntValue(), true);
-        }
         else if (command == "replug")
         {
             if (! device.Replug (error))
                 answer = "error: " + error;
         }
-        else if (command == "report" && words.size() >= 2)
-        {
-            const auto written = EmulatorReport::Write (
-                model,
-                juce::File (juce::String (line).fromFirstOccurrenceOf (" ", false, false)),
-                [&device] (EmulatedQorvan::Processor, juce::DynamicObject& details)
-                { details.setProperty ("plugged", device.IsPlugged()); },
-                [&device] (juce::DynamicObject& report)
-                { report.setProperty ("limit_s", device.GetLimitMs() / 1000.0); });
-
-            if (! written)
-                answer = "error: cannot write the report";
-        }
         else
         {
-            answer = "error: unknown command " + juce::String (line).quoted();
+            return false;
         }
 
-        std::cout << answer << std::endl;
-    }
+        return true;
+    };
 
+    EmulatorCommands::Run (model, hooks);
     return 0;
 }

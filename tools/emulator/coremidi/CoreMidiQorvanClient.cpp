@@ -1,4 +1,4 @@
-#include "tools/coremidi-emulator/CoreMidiQorvanClient.h"
+#include "tools/emulator/coremidi/CoreMidiQorvanClient.h"
 
 #include "midi/coremidi/CoreMidiApi.h"
 
