@@ -60,61 +60,36 @@ bool IsValid (const MIDIHDR* header, DWORD_PTR size)
 } // namespace
 
 //==============================================================================
-/** The queued and busy driver's thread: takes the buffers in the order they came, one a
-    millisecond, and marks each done. */
-class WineQorvanDriver::QueueThread : public juce::Thread
+/** A thread of the driver's that does one thing every few milliseconds until the driver goes:
+    the queued and busy modes' taking of buffers (one a millisecond, each marked done), and the
+    writing of the records once the ports have been quiet for a moment. */
+class WineQorvanDriver::PeriodicThread : public juce::Thread
 {
 public:
-    explicit QueueThread (WineQorvanDriver& owner)
-        : juce::Thread ("Wine driver queue"), mOwner (owner)
+    PeriodicThread (const juce::String& name, int intervalMs, int stopMs, std::function<void()> action)
+        : juce::Thread (name), mIntervalMs (intervalMs), mStopMs (stopMs), mAction (std::move (action))
     {
         startThread();
     }
 
-    ~QueueThread() override
+    ~PeriodicThread() override
     {
-        stopThread (2000);
+        stopThread (mStopMs);
     }
 
     void run() override
     {
         while (! threadShouldExit())
         {
-            wait (takeMs);
-            mOwner.TakeFromQueue();
+            wait (mIntervalMs);
+            mAction();
         }
     }
 
 private:
-    WineQorvanDriver& mOwner;
-};
-
-/** Writes the ports' records and the device's report once they have been quiet for a moment. */
-class WineQorvanDriver::RecordThread : public juce::Thread
-{
-public:
-    explicit RecordThread (WineQorvanDriver& owner)
-        : juce::Thread ("Wine driver records"), mOwner (owner)
-    {
-        startThread();
-    }
-
-    ~RecordThread() override
-    {
-        stopThread (5000);
-    }
-
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            wait (100);
-            mOwner.WriteRecords();
-        }
-    }
-
-private:
-    WineQorvanDriver& mOwner;
+    const int mIntervalMs;
+    const int mStopMs;
+    const std::function<void()> mAction;
 };
 
 //==============================================================================
@@ -174,9 +149,11 @@ WineQorvanDriver::WineQorvanDriver (const juce::File& folder, const juce::String
     mDevice.SetTransport (this);
 
     if (mMode == Mode::Queued || mMode == Mode::Busy)
-        mQueueThread = std::make_unique<QueueThread> (*this);
+        mQueueThread = std::make_unique<PeriodicThread> ("Wine driver queue", takeMs, 2000, [this]
+                                                         { TakeFromQueue(); });
 
-    mRecordThread = std::make_unique<RecordThread> (*this);
+    mRecordThread = std::make_unique<PeriodicThread> ("Wine driver records", 100, 5000, [this]
+                                                      { WriteRecords(); });
 }
 
 //==============================================================================

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -110,8 +111,7 @@ private:
         double changedAtMs = 0.0;
     };
 
-    class QueueThread;
-    class RecordThread;
+    class PeriodicThread;
 
     WineQorvanDriver (const juce::File& folder, const juce::String& mode);
 
@@ -149,8 +149,8 @@ private:
     double mStartMs = 0.0;
 
     EmulatedQorvan mDevice;
-    std::unique_ptr<QueueThread> mQueueThread;
-    std::unique_ptr<RecordThread> mRecordThread;
+    std::unique_ptr<PeriodicThread> mQueueThread;
+    std::unique_ptr<PeriodicThread> mRecordThread;
 
     JUCE_DECLARE_NON_COPYABLE (WineQorvanDriver)
 };
