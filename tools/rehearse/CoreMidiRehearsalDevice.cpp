@@ -1,8 +1,8 @@
 #include "CoreMidiRehearsalDevice.h"
 
-#include "CaptureFiles.h"
 #include "EmulatedRehearsalDevice.h"
 #include "midi/coremidi/CoreMidiPlatform.h"
+#include "tools/emulator/CaptureFiles.h"
 
 #if ! __APPLE__
     #include "StandInMidiServer.h"

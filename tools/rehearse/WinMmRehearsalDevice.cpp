@@ -1,18 +1,14 @@
 #include "WinMmRehearsalDevice.h"
 
-#include "CaptureFiles.h"
 #include "EmulatedRehearsalDevice.h"
 #include "StandInWinMmDriver.h"
 #include "midi/winmm/WinMmPlatform.h"
+#include "tools/emulator/CaptureFiles.h"
 
 const juce::StringArray WinMmRehearsalDevice::smDriverModes { "synchronous", "queued", "busy", "stalled", "unplugged" };
 
 namespace
 {
-// As Windows' USB audio driver names the ports, in the cable order.
-const std::vector<std::string> outputNames { "Qorvan mkII", "MIDIOUT2 (Qorvan mkII)", "MIDIOUT3 (Qorvan mkII)" };
-const std::vector<std::string> inputNames { "Qorvan mkII", "MIDIIN2 (Qorvan mkII)", "MIDIIN3 (Qorvan mkII)" };
-
 StandInWinMmDriver& Driver()
 {
     return StandInWinMmDriver::Get();
@@ -50,18 +46,15 @@ bool WinMmRehearsalDevice::Connect (juce::String& error)
     Driver().SetCallDelayMs (1);
     Driver().SetBusySpell (16, 20);
 
-    mDevice.SetTransport (this);
-    const juce::ScopedLock sl (mLock);
-    mDeviceNumber = Driver().AddDevice (outputNames, inputNames, [this] (int port, const BYTE* data, size_t size)
-                                        { mDevice.ReceiveBytes ((EmulatedQorvan::Processor) port, data, (int) size); });
+    // The old connection lets the model go before the new one takes it.
+    mConnection.reset();
+    mConnection = std::make_unique<WinMmQorvanConnection> (mDevice);
     return true;
 }
 
 void WinMmRehearsalDevice::Disconnect()
 {
-    Unplug (EmulatedQorvan::Control);
-    Driver().WaitUntilIdle();
-    mDevice.SetTransport (nullptr);
+    mConnection.reset();
 }
 
 void WinMmRehearsalDevice::UnplugAfterPieces (const juce::String& portName, int pieces)
@@ -95,7 +88,7 @@ bool WinMmRehearsalDevice::CaptureHanded (const juce::File& directory, juce::Str
 
     for (int i = 0; i < EmulatedQorvan::smNumProcessors; ++i)
     {
-        const auto handed = Driver().GetHanded (outputNames[(size_t) i]);
+        const auto handed = Driver().GetHanded (WinMmQorvanConnection::GetOutputName ((EmulatedQorvan::Processor) i));
         const auto stem = EmulatedQorvan::GetPortName ((EmulatedQorvan::Processor) i).fromLastOccurrenceOf (" ", false, false);
 
         if (! files.Write (stem + ".bin", handed.bytes.data(), handed.bytes.size(), error)
@@ -104,26 +97,4 @@ bool WinMmRehearsalDevice::CaptureHanded (const juce::File& directory, juce::Str
     }
 
     return true;
-}
-
-void WinMmRehearsalDevice::SendToHost (EmulatedQorvan::Processor port, const juce::MidiMessage& message)
-{
-    const juce::ScopedLock sl (mLock);
-
-    if (mDeviceNumber != 0)
-        Driver().SendFromDevice (mDeviceNumber, (int) port, { message.getRawData(), message.getRawData() + message.getRawDataSize() });
-}
-
-// The device has its ports on one USB function: any of them going takes all three.
-void WinMmRehearsalDevice::Unplug (EmulatedQorvan::Processor)
-{
-    int device = 0;
-
-    {
-        const juce::ScopedLock sl (mLock);
-        device = std::exchange (mDeviceNumber, 0);
-    }
-
-    if (device != 0)
-        Driver().RemoveDevice (device);
 }

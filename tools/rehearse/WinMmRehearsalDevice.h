@@ -2,16 +2,15 @@
 
 #include "RehearsalDevice.h"
 #include "tools/emulator/EmulatedQorvan.h"
+#include "tools/emulator/winmm/WinMmQorvanConnection.h"
 
 /**
-    The emulated device in this process as a USB MIDI device of the WinMM stand-in's driver, its
-    ports named as Windows' USB audio driver names them ("Qorvan mkII", "MIDIOUT2 (Qorvan mkII)",
-    ...), and the updater on the WinMM platform. The driver's mode is the rehearsal's choice:
+    The emulated device in this process as a USB MIDI device of the WinMM stand-in's driver
+    (WinMmQorvanConnection), and the updater on the WinMM platform. The driver's mode is the rehearsal's choice:
     synchronous, queued, busy, stalled (from the update on), or unplugged (the whole device, once
     the audio port has taken 300 pieces of the update).
 */
-class WinMmRehearsalDevice : public RehearsalDevice,
-                             private EmulatedQorvan::Transport
+class WinMmRehearsalDevice : public RehearsalDevice
 {
 public:
     explicit WinMmRehearsalDevice (const juce::String& driverMode);
@@ -32,13 +31,9 @@ public:
     static const juce::StringArray smDriverModes;
 
 private:
-    void SendToHost (EmulatedQorvan::Processor port, const juce::MidiMessage& message) override;
-    void Unplug (EmulatedQorvan::Processor port) override;
-
     const juce::String mDriverMode;
     EmulatedQorvan mDevice;
-    juce::CriticalSection mLock;
-    int mDeviceNumber = 0;
+    std::unique_ptr<WinMmQorvanConnection> mConnection;
 
     JUCE_DECLARE_NON_COPYABLE (WinMmRehearsalDevice)
 };

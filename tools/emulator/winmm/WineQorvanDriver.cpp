@@ -1,7 +1,7 @@
 #include "WineQorvanDriver.h"
 
+#include "tools/emulator/CaptureFiles.h"
 #include "tools/emulator/EmulatorReport.h"
-#include "tools/rehearse/CaptureFiles.h"
 
 #include <cstddef>
 #include <cstring>

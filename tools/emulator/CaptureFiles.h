@@ -4,7 +4,8 @@
 
 #include <vector>
 
-/** The files of a rehearsal's capture, in one folder, each written whole. */
+/** The files of a capture of what was handed to the system, in one folder, each written whole:
+    the rehearsal's and the Wine driver's. */
 class CaptureFiles
 {
 public:

@@ -1,4 +1,4 @@
-#include "CaptureFiles.h"
+#include "tools/emulator/CaptureFiles.h"
 
 bool CaptureFiles::Write (const juce::String& name, const void* data, size_t size, juce::String& error) const
 {
