@@ -49,11 +49,12 @@ struct HMIDIIN__
     MMSYSERR_NODRIVER, and the buffers it had not taken are given back done, as a driver that
     drops them does: what it was given no one can see on WinMM's side.
 
-    Inputs get what a device sends on the input thread: short messages (MIM_DATA, running status
-    expanded) and SysEx bytes in the buffers added (MIM_LONGDATA, cut wherever a buffer is full);
-    a SysEx that a status byte cuts short comes back in MIM_LONGERROR, its buffer holding it as far
-    as it came; with no buffer there, the bytes are lost and MIM_LONGERROR without a buffer tells
-    so. A reset hands back every buffer still added, with what it holds, before it returns.
+    Inputs get what a device sends on the input thread: short messages (MIM_DATA, each with its own
+    status; a data byte without one is dropped, StandInWinMmSplitter) and SysEx bytes in the
+    buffers added (MIM_LONGDATA, cut wherever a buffer is full); a SysEx that a status byte cuts
+    short comes back in MIM_LONGERROR, its buffer holding it as far as it came; with no buffer
+    there, the bytes are lost and MIM_LONGERROR without a buffer tells so. A reset hands back
+    every buffer still added, with what it holds, before it returns.
 
     Everything a client handed to midiOutLongMsg and the driver took is kept per port name, as
     handed, for the tests and the capture.
