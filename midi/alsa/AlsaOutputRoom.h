@@ -18,9 +18,9 @@
     bytes now and then; what the card's port writes is copied under the buffer's lock.)
 
     The device has stalled, and the answer is Failed from then on, once it has taken no byte from
-    any output of its card for MidiPlatform::smStallBoundMs while this one waited for room. The card counts,
-    not the one output: with several cables on one slow bus the lower cables take it first, and a
-    higher one may wait for as long as they have bytes to give.
+    any output of its card for MidiPlatform::smStallBoundMs while this one waited for room. The
+    card counts, not the one output: with several cables on one slow bus the lower cables take it
+    first, and a higher one may wait for as long as they have bytes to give.
 
     The kernel fills each USB transfer from the lowest cable that has bytes, so a lower cable that
     is kept fed holds a higher one back for the whole of its image. While a higher output of the

@@ -34,12 +34,6 @@ WinMmQorvanConnection::~WinMmQorvanConnection()
     mDevice.SetTransport (nullptr);
 }
 
-bool WinMmQorvanConnection::IsPlugged() const
-{
-    const juce::ScopedLock sl (mLock);
-    return mDeviceNumber != 0;
-}
-
 std::string WinMmQorvanConnection::GetOutputName (EmulatedQorvan::Processor port)
 {
     return outputNames[(size_t) port];

@@ -17,8 +17,6 @@ public:
     explicit WinMmQorvanConnection (EmulatedQorvan& device);
     ~WinMmQorvanConnection() override;
 
-    bool IsPlugged() const;
-
     /** The name the driver gives the port's output, under which it keeps what was handed. */
     static std::string GetOutputName (EmulatedQorvan::Processor port);
 
@@ -27,7 +25,7 @@ public:
 
 private:
     EmulatedQorvan& mDevice;
-    mutable juce::CriticalSection mLock;
+    juce::CriticalSection mLock;
     int mDeviceNumber = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WinMmQorvanConnection)
