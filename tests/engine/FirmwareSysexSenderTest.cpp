@@ -455,6 +455,16 @@ private:
 
 TEST (FirmwareSysexSenderRetry, APieceGoesAsSoonAsThereIsRoomAndNeverWithinHalfTheDelay)
 {
+    // How late a piece that found no room may go after its room came, at the median: within a
+    // retry, well short of the 4.3 ms a sender that waits for its next tick shows with these
+    // rooms. Here a retry comes within about a millisecond (median 0.5 ms); under Wine, where the
+    // Windows build's tests run, a 1 ms timer comes only every 2.5 ms or so.
+#if JUCE_WINDOWS
+    constexpr double medianBoundMs = 3.0;
+#else
+    constexpr double medianBoundMs = 2.0;
+#endif
+
     // Room for the next piece comes this long after a piece went: before the next tick (the
     // piece goes at the tick, as when the device keeps up), or after it (then it goes when the
     // room is there, not a tick later).
@@ -511,7 +521,7 @@ TEST (FirmwareSysexSenderRetry, APieceGoesAsSoonAsThereIsRoomAndNeverWithinHalfT
     const auto median = late[late.size() / 2];
     std::cout << "a piece that found no room went " << median << " ms (median), " << late.back()
               << " ms (at most) after the room came; " << offersWaiting << " offers in " << waitedMs << " ms of waiting" << std::endl;
-    EXPECT_LE (median, 2.0);
+    EXPECT_LE (median, medianBoundMs);
 
     // A busy host may hold a retry back now and then; most go well within a tick.
     const auto tickLate = std::count_if (late.begin(), late.end(), [] (double ms)
